@@ -1,1 +1,303 @@
+#include "run.h"
+
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include "catalogue.h"
+#include "test_support.h"
+
+namespace orvik {
+namespace {
+
+using test::Bytes;
+using test::Entries;
+using test::Exists;
+using test::ReadFile;
+using test::RecordingView;
+using test::TempDir;
+using test::WriteFile;
+
+using Lines = std::vector<std::string>;
+
+const std::string kSep(26, '-');
+
+class Run : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Language = 0;
+    SetDecimalSeparator(".");
+    view.source = src.path();
+    view.output = out.path();
+  }
+  void TearDown() override {
+    Language = 0;
+    SetDecimalSeparator(".");
+  }
+  // Three fragments: a JPEG, something unknown, a PDF.
+  void ThreeFragments() {
+    WriteFile(src / "FILE0000.CHK", Bytes("FFD8FFE000104A464946") + "jpeg body");
+    WriteFile(src / "FILE0001.CHK", "nothing to see");
+    WriteFile(src / "FILE0002.CHK", "%PDF-1.4 body");
+  }
+  void Go() { RecoveryRun(view, DefaultFiles()); }
+
+  TempDir src, out;
+  RecordingView view;
+};
+
+TEST_F(Run, FullRunInGerman) {
+  ThreeFragments();
+  view.mode = 0;
+  Go();
+  EXPECT_EQ(view.log, (Lines{
+                          "Geht los...",
+                          kSep,
+                          "3 .CHK Dateien im VZ gefunden!",
+                          " --> FILE0000.CHK als .jpg identifiziert",
+                          " --> FILE0002.CHK als .pdf identifiziert",
+                          kSep,
+                          "Statistik",
+                          "CHK-Dateien: 3",
+                          "davon identifiziert: 2",
+                          "Quote: 66.67 %",
+                          kSep,
+                          "Ende :)",
+                          "Ich hoffe, ich konnte dir helfen!",
+                      }));
+  EXPECT_EQ(view.statuses, (Lines{"Bearbeite Datei 1 von 3", "Bearbeite Datei 2 von 3",
+                                  "Bearbeite Datei 3 von 3", "Bearbeite Datei 3 von 3"}));
+  EXPECT_EQ(view.file_max, 3);
+  EXPECT_EQ(view.file_pos, 3);
+  EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}));
+  EXPECT_EQ(ReadFile(out / "FILE0002.CHK.pdf"), "%PDF-1.4 body");
+  EXPECT_EQ(Entries(src.path()), (Lines{"FILE0000.CHK", "FILE0001.CHK", "FILE0002.CHK"}));
+}
+
+TEST_F(Run, FullRunInEnglishMovesFiles) {
+  ThreeFragments();
+  Language = 1;
+  view.mode = 1;
+  Go();
+  EXPECT_EQ(view.log, (Lines{
+                          "Working...",
+                          kSep,
+                          "3 .CHK Files found in dir!",
+                          " --> FILE0000.CHK identified as .jpg",
+                          " --> FILE0002.CHK identified as .pdf",
+                          kSep,
+                          "Statistic",
+                          "CHK-Files3",
+                          "therefor identified: 2",
+                          "Quota: 66.67 %",
+                          kSep,
+                          "End :)",
+                          "I hope, i could help you!",
+                      }));
+  EXPECT_EQ(view.status, "Working on file 3 of 3");
+  EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}));
+  EXPECT_EQ(Entries(src.path()), (Lines{"FILE0001.CHK"}));
+}
+
+TEST_F(Run, NeitherCopyNorMoveWithoutASelection) {
+  ThreeFragments();
+  view.mode = -1;
+  Go();
+  EXPECT_EQ(view.log[3], " --> FILE0000.CHK als .jpg identifiziert");
+  EXPECT_EQ(view.log[8], "davon identifiziert: 2");
+  EXPECT_TRUE(Entries(out.path()).empty());
+  EXPECT_EQ(Entries(src.path()).size(), 3u);
+}
+
+TEST_F(Run, RefusedRunsKeepTheEarlierLog) {
+  view.log = {"earlier"};
+  view.file_min = 5, view.file_max = 9, view.file_pos = 7;
+  struct Case {
+    std::string source, output;
+    std::string line;
+  } cases[] = {
+      {"", "", "Bitte gib das Verzeichnis der CHK-Dateien an !!!"},
+      {" \t\r\n", "/tmp", "Bitte gib das Verzeichnis der CHK-Dateien an !!!"},
+      {"/tmp", "", "Bitte gib das Ausgabeverzeichnis an !!!"},
+      {"/tmp", "   ", "Bitte gib das Ausgabeverzeichnis an !!!"},
+  };
+  Lines expected = {"earlier"};
+  for (const Case& c : cases) {
+    view.source = c.source;
+    view.output = c.output;
+    Go();
+    expected.push_back(c.line);
+    EXPECT_EQ(view.log, expected);
+    EXPECT_EQ(view.file_min, 0);
+    EXPECT_EQ(view.file_max, 0);
+    EXPECT_EQ(view.file_pos, 0);
+  }
+  Language = 1;
+  view.source = "";
+  Go();
+  EXPECT_EQ(view.log.back(), "Please point to the CHK-files directory!");
+  view.source = "/tmp";
+  view.output = "";
+  Go();
+  EXPECT_EQ(view.log.back(), "Please point to the output directory!");
+  EXPECT_TRUE(view.statuses.empty());
+}
+
+TEST_F(Run, EmptyOrMissingSourceFolderGivesTheShortLog) {
+  view.status = "from the run before";
+  for (const std::string& source : {src.path(), src / "missing", src.path() + " "}) {
+    view.source = source;
+    Go();
+    EXPECT_EQ(view.log, (Lines{"Geht los...", kSep, "0 .CHK Dateien im VZ gefunden!", kSep, "Ende :)",
+                               "Ich hoffe, ich konnte dir helfen!"}))
+        << source;
+  }
+  EXPECT_EQ(view.status, "from the run before");
+  EXPECT_TRUE(view.statuses.empty());
+}
+
+TEST_F(Run, EntriesThatAreNotFragmentsCountButAreNeverIdentified) {
+  ::mkdir((src / "SUB.CHK").c_str(), 0755);
+  WriteFile(src / "EMPTY.CHK", "");
+  WriteFile(src / "SHORT.chk", Bytes("FFD8FF"));  // three bytes are enough
+  ::symlink((src / "SHORT.chk").c_str(), (src / "LINK.CHK").c_str());
+  WriteFile(src / "photo.jpg", Bytes("FFD8FF"));  // not a fragment name
+  view.mode = 1;
+  Go();
+  EXPECT_EQ(view.log[2], "4 .CHK Dateien im VZ gefunden!");
+  EXPECT_EQ(view.log[3], " --> SHORT.chk als .jpg identifiziert");
+  EXPECT_EQ(view.log[4], kSep);
+  EXPECT_EQ(view.log[8], "Quote: 25.00 %");
+  EXPECT_EQ(Entries(out.path()), (Lines{"SHORT.chk.jpg"}));
+}
+
+TEST_F(Run, FolderTextEndingInASeparatorWorks) {
+  ThreeFragments();
+  view.source = src.path() + "/";
+  view.output = out.path() + "/";
+  view.mode = 1;
+  Go();
+  EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}));
+}
+
+TEST_F(Run, MoveOntoAnExistingFileLeavesTheFragmentAndSaysSo) {
+  ThreeFragments();
+  WriteFile(out / "FILE0000.CHK.jpg", "already here");
+  view.mode = 1;
+  Go();
+  EXPECT_EQ(view.log[3], " --> FILE0000.CHK als .jpg identifiziert");
+  EXPECT_EQ(view.log[4], " !! Verschieben fehlgeschlagen: FILE0000.CHK (Datei existiert bereits)");
+  EXPECT_EQ(view.log[5], " --> FILE0002.CHK als .pdf identifiziert");
+  EXPECT_EQ(view.log[9], "davon identifiziert: 2");  // still counts as identified
+  EXPECT_EQ(ReadFile(out / "FILE0000.CHK.jpg"), "already here");
+  EXPECT_EQ(Entries(src.path()), (Lines{"FILE0000.CHK", "FILE0001.CHK"}));
+}
+
+TEST_F(Run, CopyReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
+  ThreeFragments();
+  view.mode = 0;
+  view.output = src.path();  // copies land next to the fragments
+  Go();
+  Go();
+  EXPECT_EQ(view.log[2], "3 .CHK Dateien im VZ gefunden!");  // the copies are not fragments
+  EXPECT_EQ(Entries(src.path()), (Lines{"FILE0000.CHK", "FILE0000.CHK.jpg", "FILE0001.CHK", "FILE0002.CHK",
+                                        "FILE0002.CHK.pdf"}));
+
+  WriteFile(out / "FILE0002.CHK.pdf", "stale");
+  view.output = out.path();
+  Go();
+  EXPECT_EQ(ReadFile(out / "FILE0002.CHK.pdf"), "%PDF-1.4 body");
+}
+
+TEST_F(Run, CopyIntoAMissingOutputFolderSaysWhy) {
+  ThreeFragments();
+  view.mode = 0;
+  view.output = out / "missing";
+  Language = 1;
+  Go();
+  EXPECT_EQ(view.log[4], " !! Copy failed: FILE0000.CHK (not found)");
+  EXPECT_EQ(view.log[6], " !! Copy failed: FILE0002.CHK (not found)");
+  EXPECT_EQ(view.log[10], "therefor identified: 2");
+}
+
+TEST(Percent, TwoDecimalsRoundedWithTheRegionalSeparator) {
+  struct {
+    int identified, count;
+    const char* dot;
+    const char* comma;
+  } cases[] = {{2, 3, "66.67", "66,67"}, {1, 8, "12.50", "12,50"}, {0, 5, "0.00", "0,00"},
+               {5, 5, "100.00", "100,00"}, {1, 3, "33.33", "33,33"}, {1, 200000, "0.00", "0,00"}};
+  for (const auto& c : cases) {
+    const double value = static_cast<double>(c.identified) / c.count * 100.0;
+    SetDecimalSeparator(".");
+    EXPECT_EQ(FormatPercent(value), c.dot);
+    SetDecimalSeparator(",");
+    EXPECT_EQ(FormatPercent(value), c.comma);
+  }
+  SetDecimalSeparator("");
+  EXPECT_EQ(FormatPercent(50), "50.00");
+}
+
+TEST_F(Run, StatisticsUseTheRegionalSeparator) {
+  ThreeFragments();
+  SetDecimalSeparator(",");
+  view.mode = -1;
+  Go();
+  EXPECT_EQ(view.log[9], "Quote: 66,67 %");
+}
+
+// What the user does while the run processes events takes effect at once:
+// a switch to English changes later lines and clears the copy/move choice.
+TEST_F(Run, LanguageSwitchDuringTheRun) {
+  ThreeFragments();
+  view.mode = 0;
+  view.on_events = [&] {
+    if (view.statuses.size() == 1 && Language == 0) {
+      Language = 1;
+      view.mode = -1;
+    }
+  };
+  Go();
+  EXPECT_EQ(view.log[3], " --> FILE0000.CHK als .jpg identifiziert");
+  EXPECT_EQ(view.log[4], " --> FILE0002.CHK identified as .pdf");
+  EXPECT_EQ(view.log.back(), "I hope, i could help you!");
+  EXPECT_EQ(view.statuses, (Lines{"Bearbeite Datei 1 von 3", "Working on file 2 of 3",
+                                  "Working on file 3 of 3", "Working on file 3 of 3"}));
+  EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg"}));  // only the file before the switch
+}
+
+// Entries that appear after counting are processed, but the bar and the
+// status line never go past the count, and the statistics use it.
+TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
+  ThreeFragments();
+  view.mode = -1;
+  view.on_events = [&] {
+    if (view.events == 2) WriteFile(src / "FILE0003.CHK", "%PDF late");
+  };
+  Go();
+  EXPECT_EQ(view.log[2], "3 .CHK Dateien im VZ gefunden!");
+  EXPECT_EQ(view.log[5], " --> FILE0003.CHK als .pdf identifiziert");
+  EXPECT_EQ(view.statuses.back(), "Bearbeite Datei 3 von 3");
+  EXPECT_EQ(view.statuses.size(), 5u);
+  EXPECT_EQ(view.log[9], "davon identifiziert: 3");
+  EXPECT_EQ(view.log[10], "Quote: 100.00 %");
+}
+
+TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
+  std::string doc = Bytes("D0CF11E0A1B11AE1") + std::string(5000, '\0') + "Microsoft Excel";
+  WriteFile(src / "DOC.CHK", doc);
+  WriteFile(src / "NOBANNER.CHK", Bytes("D0CF11E0A1B11AE1") + std::string(600, '\0'));
+  view.mode = 0;
+  bool seen_visible = false;
+  view.on_events = [&] { seen_visible |= view.scan_visible && view.scan_max == 5000 + 8 + 15; };
+  Go();
+  EXPECT_EQ(view.log[3], " --> DOC.CHK als .xls identifiziert");
+  EXPECT_EQ(view.log[4], kSep);
+  EXPECT_TRUE(seen_visible);
+  EXPECT_FALSE(view.scan_visible);
+  EXPECT_LE(view.scan_pos, view.scan_max);
+  EXPECT_EQ(Entries(out.path()), (Lines{"DOC.CHK.xls"}));
+}
+
+}  // namespace
+}  // namespace orvik
