@@ -1,0 +1,93 @@
+#include "frminfo.h"
+
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStyle>
+#include <QUrl>
+
+#include "links.h"
+#include "ui_frminfo.h"
+
+TfrmInfo* frmInfo = nullptr;
+
+namespace {
+
+void OpenLink(const std::string& address) {
+  // Whether a browser or mail program took it is of no concern here: the
+  // window shows nothing either way and stays open.
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
+
+}  // namespace
+
+TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
+  ui->setupUi(this);
+
+  // Texts that must agree with what the links open come from links.h alone.
+  ui->Label3->setText(QString::fromStdString(orvik::info::CreditLine()));
+  ui->Label6->setText(QString::fromUtf8(orvik::info::kEmail));
+  ui->Label7->setText(QString::fromUtf8(orvik::info::kWebPage));
+
+  // Labels size themselves to their text, keeping their place. The layout's
+  // widths fit the small default font the window was drawn with; a wider
+  // default font would otherwise clip "Version 2.0.1" to "Version 2.0".
+  for (QLabel* label : findChildren<QLabel*>()) label->adjustSize();
+
+  // Plain labels have no click signal; a filter turns a left click into the
+  // handler call. Label8 and Label9 share the badges' handlers.
+  for (QWidget* label : {ui->Label6, ui->Label7, ui->Label8, ui->Label9})
+    label->installEventFilter(this);
+
+  connect(ui->Button1, &QPushButton::clicked, this, &TfrmInfo::Button1Click);
+  connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmInfo::SpeedButton1Click);
+  connect(ui->SpeedButton2, &QToolButton::clicked, this, &TfrmInfo::SpeedButton2Click);
+}
+
+TfrmInfo::~TfrmInfo() { delete ui; }
+
+void TfrmInfo::Button1Click() {
+  // A modal dialog's close rejects it: exec() returns, the window hides and
+  // the object lives on for the next showing.
+  close();
+}
+
+void TfrmInfo::Label6Click() { OpenLink(orvik::info::MailLink()); }
+
+void TfrmInfo::Label7Click() { OpenLink(orvik::info::kWebPage); }
+
+void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::info::kSocialProfile); }
+
+void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::info::kBlog); }
+
+bool TfrmInfo::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease) {
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    auto* label = static_cast<QWidget*>(watched);
+    // Like a button: the click counts only if released over the label.
+    if (mouse->button() == Qt::LeftButton && label->rect().contains(mouse->position().toPoint())) {
+      if (watched == ui->Label6)
+        Label6Click();
+      else if (watched == ui->Label7)
+        Label7Click();
+      else if (watched == ui->Label8)
+        SpeedButton1Click();
+      else if (watched == ui->Label9)
+        SpeedButton2Click();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void TfrmInfo::showEvent(QShowEvent* event) {
+  // QDialog centres only on its first showing (and over its parent, if it
+  // has one); this window goes to the centre of the screen every time.
+  QScreen* target = parentWidget() ? parentWidget()->screen() : screen();
+  if (target) {
+    const QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
+                                            frameGeometry().size(), target->availableGeometry());
+    move(frame.topLeft());
+  }
+  QDialog::showEvent(event);
+}
