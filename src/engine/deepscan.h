@@ -26,9 +26,22 @@ class ScanObserver {
 // before (L = longest pattern in hex digits); a pattern occurs in a chunk when
 // its digits are a substring of the chunk's hex text at any digit position;
 // the first chunk holding any pattern decides, the lowest index within it.
+// The walk ends after the first chunk shorter than 256 bytes; a failed read
+// counts as the end of the data. Positions are 64-bit, so a file of any size
+// is searched to its end.
 // Patterns are upper-case hex texts. An empty list, an empty pattern or
-// L > 254 gives -1 without reading.
+// L > 254 gives -1 without reading and without telling the observer.
 std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
                       ScanObserver* observer = nullptr);
+
+// How ScanFile reads and searches. The result never depends on it; tests
+// shrink the blocks to reach their edges cheaply and check both searchers.
+struct ScanOptions {
+  std::size_t block_size = std::size_t{1} << 20;  // bytes per read; 0 counts as 1
+  bool portable = false;  // plain substring search instead of the compiled matcher
+};
+
+std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
+                      ScanObserver* observer, const ScanOptions& options);
 
 }  // namespace orvik

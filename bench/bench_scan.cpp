@@ -1,0 +1,150 @@
+// How fast the deep scan reads a large file, against plain read() of the
+// same file in the same process.
+//
+//   bench_scan [path]   (default: a temporary file in /tmp)
+//
+// Writes 1 GiB of random bytes that hold none of the compound-document
+// banners (checked with the plain searcher), reads it once to have it in the
+// page cache, then alternates plain 1 MiB read() passes with ScanFile passes
+// over the banner list and reports the medians. The literal chunked walk is
+// timed on the first 16 MiB so the speed-up over it shows. The last line is
+// the ratio of scan to read throughput.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "deepscan.h"
+#include "files.h"
+#include "reference_walk.h"
+#include "signatures.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kMiB = 1 << 20;
+constexpr std::int64_t kFileSize = 1024 * kMiB;
+constexpr std::int64_t kWalkSize = 16 * kMiB;
+constexpr int kRuns = 5;
+
+[[noreturn]] void Fail(const std::string& what) {
+  std::perror(what.c_str());
+  std::exit(1);
+}
+
+std::uint64_t SplitMix(std::uint64_t& state) {
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
+  return z ^ (z >> 31);
+}
+
+void WriteRandom(const std::string& path, std::int64_t size, std::uint64_t seed) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0) Fail("open " + path);
+  std::vector<std::uint64_t> block(kMiB / 8);
+  for (std::int64_t done = 0; done < size; done += kMiB) {
+    for (auto& word : block) word = SplitMix(seed);
+    if (::write(fd, block.data(), kMiB) != kMiB) Fail("write " + path);
+  }
+  ::close(fd);
+}
+
+// Seconds for one plain pass of read() in 1 MiB blocks.
+double PlainRead(const std::string& path) {
+  std::vector<char> buf(kMiB);
+  const auto start = Clock::now();
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) Fail("open " + path);
+  std::int64_t total = 0;
+  for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
+  ::close(fd);
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  if (total != kFileSize) Fail("short read of " + path);
+  return seconds;
+}
+
+template <typename Scan>
+double Timed(const std::string& path, std::int32_t& result, Scan scan) {
+  const auto start = Clock::now();
+  auto file = orvik::DefaultFiles().OpenRead(path);
+  if (!file) Fail("open " + path);
+  result = scan(*file);
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double MiBps(std::int64_t bytes, double seconds) { return static_cast<double>(bytes) / kMiB / seconds; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string path = argc > 1 ? argv[1] : "/tmp/orvik-bench-XXXXXX";
+  if (argc <= 1) {
+    const int fd = ::mkstemp(path.data());
+    if (fd < 0) Fail("mkstemp");
+    ::close(fd);
+  }
+  const std::string small = path + ".walk";
+
+  std::vector<std::string> banners;
+  for (const auto& row : orvik::ConfirmedRows())
+    if (row.number == 36) banners.assign(row.list.begin(), row.list.end());
+
+  std::printf("writing 1 GiB of random bytes to %s\n", path.c_str());
+  std::int32_t found = 0;
+  for (std::uint64_t seed = 1;; ++seed) {
+    WriteRandom(path, kFileSize, seed);
+    Timed(path, found, [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners, nullptr, {kMiB, true}); });
+    if (found < 0) break;
+    std::printf("seed %llu holds a banner by chance, trying the next\n",
+                static_cast<unsigned long long>(seed));
+  }
+  PlainRead(path);  // into the page cache
+
+  std::vector<double> read_s, scan_s;
+  for (int run = 0; run < kRuns; ++run) {
+    read_s.push_back(PlainRead(path));
+    scan_s.push_back(Timed(path, found, [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); }));
+    if (found != -1) {
+      std::printf("scan found %d in a file without banners\n", found);
+      return 1;
+    }
+  }
+
+  WriteRandom(small, kWalkSize, 1);
+  std::int32_t walk_found = 0, scan_small_found = 0;
+  const double walk = Timed(small, walk_found, [&](orvik::InputFile& f) {
+    return orvik::testing::ReferenceWalk(f, banners);
+  });
+  const double scan_small = Timed(small, scan_small_found, [&](orvik::InputFile& f) {
+    return orvik::ScanFile(f, banners);
+  });
+  ::unlink(small.c_str());
+  ::unlink(path.c_str());
+  if (walk_found != scan_small_found) {
+    std::printf("walk and scan disagree on %s: %d vs %d\n", small.c_str(), walk_found, scan_small_found);
+    return 1;
+  }
+
+  const double read_rate = MiBps(kFileSize, Median(read_s));
+  const double scan_rate = MiBps(kFileSize, Median(scan_s));
+  std::printf("plain read(), 1 MiB blocks:  %8.0f MiB/s (median of %d)\n", read_rate, kRuns);
+  std::printf("ScanFile, row 36 banners:    %8.0f MiB/s (median of %d)\n", scan_rate, kRuns);
+  std::printf("chunked walk, 16 MiB:        %8.1f MiB/s (ScanFile on it: %.0f MiB/s, %.0fx)\n",
+              MiBps(kWalkSize, walk), MiBps(kWalkSize, scan_small), walk / scan_small);
+  std::printf("scan/read ratio: %.2f\n", scan_rate / read_rate);
+  return 0;
+}

@@ -1,0 +1,455 @@
+#include "deepscan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <random>
+#include <sstream>
+
+#include "files.h"
+#include "hex.h"
+#include "reference_walk.h"
+
+namespace orvik {
+namespace {
+
+using testing::MemoryFile;
+using testing::ReferenceWalk;
+
+// Bytes of a hex text with an even number of digits.
+std::string FromHex(const std::string& digits) {
+  std::string out(digits.size() / 2, '\0');
+  for (std::size_t i = 0; i < out.size(); ++i)
+    out[i] = static_cast<char>(std::stoi(digits.substr(2 * i, 2), nullptr, 16));
+  return out;
+}
+
+// A file described by its hex text, so patterns can be planted at any digit,
+// odd ones included.
+class Canvas {
+ public:
+  explicit Canvas(std::size_t bytes, char fill = '0') : digits_(2 * bytes, fill) {}
+  explicit Canvas(std::string digits) : digits_(std::move(digits)) {}
+  Canvas& Put(std::size_t digit, const std::string& pattern) {
+    digits_.replace(digit, pattern.size(), pattern);
+    return *this;
+  }
+  std::string Bytes() const { return FromHex(digits_); }
+
+ private:
+  std::string digits_;
+};
+
+// Every way of running the scan that must give the same answer.
+std::vector<ScanOptions> AllWays() {
+  std::vector<ScanOptions> ways;
+  for (bool portable : {false, true})
+    for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{256}, std::size_t{300},
+                              std::size_t{4096}, ScanOptions{}.block_size})
+      ways.push_back({block, portable});
+  return ways;
+}
+
+std::string Describe(const ScanOptions& o) {
+  return "block " + std::to_string(o.block_size) + (o.portable ? " portable" : " compiled");
+}
+
+// ScanFile in every way, each compared with the reference walk over the same file.
+void ExpectAgrees(const std::string& data, const std::vector<std::string>& patterns,
+                  std::int64_t fail_from = -1) {
+  MemoryFile ref_file(data, fail_from);
+  const std::int32_t expected = ReferenceWalk(ref_file, patterns);
+  for (const ScanOptions& way : AllWays()) {
+    MemoryFile file(data, fail_from);
+    EXPECT_EQ(ScanFile(file, patterns, nullptr, way), expected) << Describe(way);
+  }
+}
+
+// Row 37's list: L = 8, so chunk k starts at byte 247k and covers the digits
+// [494k, 494k + 512).
+const std::vector<std::string> kRiff = {"415649", "57415645"};  // AVI, WAVE
+
+struct EdgeCase {
+  const char* name;
+  std::string data;
+  std::vector<std::string> patterns;
+  std::int32_t expected;
+};
+
+TEST(DeepScan, EdgeCases) {
+  const std::vector<EdgeCase> cases = {
+      {"empty file", "", kRiff, -1},
+      {"short file, pattern in its last bytes", Canvas(100).Put(192, "57415645").Bytes(), kRiff, 1},
+      {"short file without a pattern", Canvas(255).Bytes(), kRiff, -1},
+      {"exactly 256 bytes, pattern at the end", Canvas(256).Put(506, "415649").Bytes(), kRiff, 0},
+      {"last short chunk is searched", Canvas(1000).Put(1992, "57415645").Bytes(), kRiff, 1},
+      // Chunk 0 ends at digit 512: 508..516 runs over its end and lies whole in chunk 1.
+      {"pattern across a chunk edge", Canvas(600).Put(508, "57415645").Bytes(), kRiff, 1},
+      {"pattern at an odd digit", Canvas(600).Put(333, "57415645").Bytes(), kRiff, 1},
+      {"odd-length pattern at an odd digit", Canvas(600).Put(333, "474946383").Bytes(),
+       {"474946383"}, 0},
+      {"odd pattern needs its last high nibble", Canvas(600).Put(333, "47494638").Put(341, "2").Bytes(),
+       {"474946383"}, -1},
+      {"lower index wins inside a chunk, though later in it",
+       Canvas(600).Put(20, "57415645").Put(400, "415649").Bytes(), kRiff, 0},
+      // WAVE in chunk 0, AVI first held by chunk 1.
+      {"lower index only in a later chunk loses",
+       Canvas(600).Put(20, "57415645").Put(510, "415649").Bytes(), kRiff, 1},
+      // WAVE at digit 1000 is first whole in chunk 2 (digits 988..1500); AVI ending at 1500 too.
+      {"both first whole in the same chunk", Canvas(2000).Put(1000, "57415645").Put(1494, "415649").Bytes(),
+       kRiff, 0},
+      {"one digit further and AVI belongs to the next chunk",
+       Canvas(2000).Put(1000, "57415645").Put(1496, "415649").Bytes(), kRiff, 1},
+      {"lower-case patterns never occur", Canvas(100).Put(10, "D0CF").Bytes(), {"d0cf"}, -1},
+      {"a list with a lower-case entry still finds the others", Canvas(100).Put(11, "D0CF").Bytes(),
+       {"d0cf", "D0CF"}, 1},
+      // With blocks of 4 bytes the buffer still holds 43 44 from the block
+      // before when the last block brings only 41 42.
+      {"stale buffer bytes are not data", FromHex("000043444142"), {"41424344"}, -1},
+      {"a pattern repeated in the list answers with its first index",
+       Canvas(300).Put(50, "415649").Bytes(), {"57415645", "415649", "415649"}, 1},
+  };
+  for (const EdgeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile ref_file(c.data);
+    ASSERT_EQ(ReferenceWalk(ref_file, c.patterns), c.expected) << "reference walk";
+    for (const ScanOptions& way : AllWays()) {
+      MemoryFile file(c.data);
+      EXPECT_EQ(ScanFile(file, c.patterns, nullptr, way), c.expected) << Describe(way);
+    }
+    MemoryFile tiny_blocks(c.data);
+    EXPECT_EQ(ScanFile(tiny_blocks, c.patterns, nullptr, {4, false}), c.expected) << "block 4";
+  }
+}
+
+TEST(DeepScan, ReferenceWalkSteps255MinusLBytes) {
+  // The model itself: a 256-byte file takes a second read of L + 1 bytes.
+  MemoryFile file(Canvas(256).Bytes());
+  EXPECT_EQ(ReferenceWalk(file, kRiff), -1);
+  EXPECT_EQ(file.reads(), 2);
+}
+
+TEST(DeepScan, InvalidListsGiveMinusOneWithoutReading) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> patterns;
+  };
+  const std::vector<Case> cases = {
+      {"empty list", {}},
+      {"empty pattern", {"415649", ""}},
+      {"longest pattern of 255 digits", {std::string(255, 'A')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const ScanOptions& way : AllWays()) {
+      MemoryFile file(Canvas(1000, 'A').Bytes());
+      EXPECT_EQ(ScanFile(file, c.patterns, nullptr, way), -1);
+      EXPECT_EQ(file.reads(), 0);
+    }
+  }
+}
+
+TEST(DeepScan, LongestAllowedPatternAdvancesOneByteAChunk) {
+  const std::string longest(254, 'B');
+  // 127 bytes of BB whole only from chunk 1 on: the walk advances by one byte.
+  ExpectAgrees(Canvas(700).Put(260, longest).Bytes(), {longest, "0B"});
+  ExpectAgrees(Canvas(700).Put(261, longest).Bytes(), {"0B", longest});
+  ExpectAgrees(Canvas(700).Put(400, longest).Bytes(), {longest});
+}
+
+TEST(DeepScan, ReadErrorEndsTheData) {
+  const std::string data = Canvas(5000).Put(6000, "57415645").Bytes();  // WAVE at byte 3000
+  for (std::int64_t fail_from : {0, 1, 255, 256, 2999, 3003, 3004, 4096}) {
+    SCOPED_TRACE("reads fail from byte " + std::to_string(fail_from));
+    ExpectAgrees(data, kRiff, fail_from);
+    MemoryFile file(data, fail_from);
+    EXPECT_EQ(ScanFile(file, kRiff), fail_from >= 3004 ? 1 : -1);
+  }
+}
+
+// Random lists, files and planted occurrences, compared with the walk. The
+// plants gather where the walk can go wrong: at chunk starts and ends and at
+// block edges, at odd digits. Small digit alphabets make short patterns turn
+// up by chance all over, so several patterns compete within chunks.
+class RandomCases {
+ public:
+  explicit RandomCases(std::uint64_t seed) : rng_(seed) {}
+
+  void NewList() {
+    static const std::vector<std::string> kAlphabets = {"0123456789ABCDEF", "0F", "05A", "4D"};
+    static const std::vector<std::int64_t> kLongest = {1, 2, 3, 5, 8, 12, 34, 40, 76, 120, 253, 254};
+    alphabet_ = kAlphabets[Index(kAlphabets.size())];
+    const std::int64_t longest = kLongest[Index(kLongest.size())];
+    step_ = 255 - longest;
+    patterns_.assign(Index(4) + 1, "");
+    for (auto& p : patterns_) p = Digits(Pick(1, longest));
+    patterns_[Index(patterns_.size())] = Digits(longest);
+  }
+
+  // A file for the current list; `what` says how it was made.
+  std::string NewFile(std::int64_t& fail_from, std::string& what) {
+    const std::vector<std::int64_t> sizes = {0,    1,    2,    127,  255,  256,
+                                             257,  511,  512,  513,  4095, 4096,
+                                             4097, 2 * step_ + 256, 2 * step_ + 257, Pick(0, 6000)};
+    const std::int64_t size = sizes[Index(sizes.size())];
+    std::string text = Digits(2 * size);
+    std::ostringstream out;
+    out << size << " bytes of digits " << alphabet_ << ", patterns";
+    for (const auto& p : patterns_) out << ' ' << p;
+    out << ", planted";
+    for (std::int64_t plants = Pick(0, 3); plants > 0; --plants) {
+      const std::size_t which = Index(patterns_.size());
+      const auto m = static_cast<std::int64_t>(patterns_[which].size());
+      if (m > 2 * size) continue;
+      const std::int64_t at = std::clamp<std::int64_t>(PlantAt(size, m), 0, 2 * size - m);
+      text.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(m), patterns_[which]);
+      out << ' ' << which << '@' << at;
+    }
+    fail_from = Pick(0, 7) == 0 ? Pick(0, size) : -1;
+    out << ", reads fail from " << fail_from;
+    what = out.str();
+    return FromHex(text);
+  }
+
+  const std::vector<std::string>& patterns() const { return patterns_; }
+
+ private:
+  std::int64_t Pick(std::int64_t lo, std::int64_t hi) {  // inclusive
+    return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng_);
+  }
+  std::size_t Index(std::size_t n) { return static_cast<std::size_t>(Pick(0, static_cast<std::int64_t>(n) - 1)); }
+  std::string Digits(std::int64_t count) {
+    std::string s;
+    for (std::int64_t i = 0; i < count; ++i) s += alphabet_[Index(alphabet_.size())];
+    return s;
+  }
+  // A digit position for an occurrence of m digits, mostly at an edge.
+  std::int64_t PlantAt(std::int64_t size, std::int64_t m) {
+    static const std::vector<std::int64_t> kBlocks = {7, 256, 300, 4096};
+    const std::int64_t jitter = Pick(-2, 2);
+    switch (Pick(0, 3)) {
+      case 0:
+        return Pick(0, 2 * size - m);
+      case 1:  // running over the end of a chunk
+        return 2 * Pick(0, size / step_ + 1) * step_ + 512 - m + jitter;
+      case 2:  // at the start of a chunk
+        return 2 * Pick(0, size / step_ + 1) * step_ + jitter;
+      default: {  // across a block edge
+        const std::int64_t block = kBlocks[Index(kBlocks.size())];
+        return 2 * Pick(1, size / block + 1) * block - m / 2 + jitter;
+      }
+    }
+  }
+
+  std::mt19937_64 rng_;
+  std::string alphabet_;
+  std::int64_t step_ = 1;
+  std::vector<std::string> patterns_;
+};
+
+TEST(DeepScan, AgreesWithTheWalkOnRandomFiles) {
+  RandomCases cases(0x0C4B5EEDu);
+  // Each list serves several files: compiling a list costs more than a scan.
+  for (int list = 0; list < 300; ++list) {
+    cases.NewList();
+    for (int n = 0; n < 5; ++n) {
+      std::int64_t fail_from = -1;
+      std::string what;
+      const std::string data = cases.NewFile(fail_from, what);
+      SCOPED_TRACE("list " + std::to_string(list) + " file " + std::to_string(n) + ": " + what);
+      ExpectAgrees(data, cases.patterns(), fail_from);
+      if (::testing::Test::HasFailure()) return;  // one case in full says more than a thousand
+    }
+  }
+}
+
+TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
+  // AVI in chunk 0 of a 4 MiB file: one 64 KiB block settles it.
+  std::string data = Canvas(4 << 20).Put(20, "415649").Bytes();
+  for (bool portable : {false, true}) {
+    MemoryFile file(data);
+    EXPECT_EQ(ScanFile(file, kRiff, nullptr, {64 << 10, portable}), 0);
+    EXPECT_EQ(file.furthest(), 64 << 10);
+  }
+  // WAVE found in the first block, but its chunk (247·265 = 65455 ..
+  // 65711) runs into the second block, where AVI may still share it.
+  data = Canvas(4 << 20).Put(2 * 65500, "57415645").Put(2 * 65600, "415649").Bytes();
+  for (bool portable : {false, true}) {
+    MemoryFile file(data);
+    EXPECT_EQ(ScanFile(file, kRiff, nullptr, {64 << 10, portable}), 0);
+    EXPECT_EQ(file.furthest(), 128 << 10);
+  }
+}
+
+// Records what a scan tells its window.
+class Recorder : public ScanObserver {
+ public:
+  struct Event {
+    char kind;  // S started, P progress, I idle, F finished
+    std::int64_t value;
+  };
+  void ScanStarted(std::int64_t size) override { events.push_back({'S', size}); }
+  void ScanProgress(std::int64_t position) override { events.push_back({'P', position}); }
+  void ScanFinished() override { events.push_back({'F', 0}); }
+  void ScanIdle() override { events.push_back({'I', 0}); }
+
+  // Started first with the size, finished last and once, progress rising
+  // within the size, and the window given its turn after every step.
+  void ExpectWellFormed(std::int64_t size) const {
+    ASSERT_GE(events.size(), 2u);
+    EXPECT_EQ(events.front().kind, 'S');
+    EXPECT_EQ(events.front().value, size);
+    EXPECT_EQ(events.back().kind, 'F');
+    std::int64_t last = 0;
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+      const Event& e = events[i];
+      EXPECT_NE(e.kind, 'S');
+      EXPECT_NE(e.kind, 'F');
+      if (e.kind == 'P') {
+        EXPECT_GE(e.value, last);
+        EXPECT_LE(e.value, size);
+        last = e.value;
+        EXPECT_EQ(events[i + 1].kind, 'I') << "no idle after progress " << e.value;
+      }
+    }
+  }
+  int Count(char kind) const {
+    int n = 0;
+    for (const Event& e : events) n += e.kind == kind;
+    return n;
+  }
+  std::vector<Event> events;
+};
+
+TEST(DeepScan, ObserverOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::string data;
+    std::int64_t fail_from;
+    std::int32_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", -1, -1},
+      {"found early", Canvas(100000).Put(40, "415649").Bytes(), -1, 0},
+      {"found at the end", Canvas(100000).Put(199990, "57415645").Bytes(), -1, 1},
+      {"nothing found", Canvas(100000).Bytes(), -1, -1},
+      {"first read fails", Canvas(100000).Bytes(), 0, -1},
+      {"read fails midway", Canvas(100000).Bytes(), 50000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool portable : {false, true}) {
+      MemoryFile file(c.data, c.fail_from);
+      Recorder recorder;
+      EXPECT_EQ(ScanFile(file, kRiff, &recorder, {4096, portable}), c.expected);
+      recorder.ExpectWellFormed(static_cast<std::int64_t>(c.data.size()));
+      EXPECT_EQ(recorder.Count('F'), 1);
+      EXPECT_GE(recorder.Count('I'), 1);
+    }
+  }
+}
+
+TEST(DeepScan, WindowGetsItsTurnAfterEveryMegabyte) {
+  // Bounded reads keep the window answering on a slow disk.
+  class ReadSizes : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      largest = std::max(largest, n);
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    std::size_t largest = 0;
+  };
+  const std::int64_t size = (5 << 20) + 17;
+  ReadSizes file(std::string(static_cast<std::size_t>(size), '\0'));
+  Recorder recorder;
+  EXPECT_EQ(ScanFile(file, kRiff, &recorder), -1);
+  EXPECT_LE(file.largest, std::size_t{1} << 20);
+  EXPECT_GE(recorder.Count('I'), 6);
+  recorder.ExpectWellFormed(size);
+  ASSERT_GE(recorder.events.size(), 3u);
+  EXPECT_EQ(recorder.events[recorder.events.size() - 3].value, size) << "last progress";
+}
+
+TEST(DeepScan, InvalidListTellsTheObserverNothing) {
+  MemoryFile file(Canvas(100).Bytes());
+  Recorder recorder;
+  EXPECT_EQ(ScanFile(file, {""}, &recorder), -1);
+  EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST(DeepScan, FileLongerThanItsSizeSaidIsReadToItsEnd) {
+  // The size is only for the bar; the data ends where reads end.
+  class Understated : public MemoryFile {
+   public:
+    Understated(std::string data, std::int64_t size) : MemoryFile(std::move(data)), size_(size) {}
+    std::int64_t Size() override { return size_; }
+
+   private:
+    std::int64_t size_;
+  };
+  const std::string data = Canvas(10000).Put(15001, "57415645").Bytes();
+  for (std::int64_t claimed : {-1, 0, 100, 5000}) {
+    SCOPED_TRACE("size says " + std::to_string(claimed));
+    Understated file(data, claimed);
+    Recorder recorder;
+    EXPECT_EQ(ScanFile(file, kRiff, &recorder, {4096, false}), 1);
+    recorder.ExpectWellFormed(std::max<std::int64_t>(claimed, 0));
+  }
+}
+
+TEST(DeepScan, ReadsShortOfTheEndDoNotEndTheData) {
+  // Some file systems hand out less than asked; only 0 or -1 end the data.
+  class Trickle : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      return MemoryFile::ReadAt(offset, buf, std::min<std::size_t>(n, 1000));
+    }
+  };
+  Trickle file(Canvas(10000).Put(6001, "57415645").Bytes());
+  EXPECT_EQ(ScanFile(file, kRiff, nullptr, {4096, false}), 1);
+}
+
+// A temporary file that is removed whatever happens.
+class TempFile {
+ public:
+  TempFile() {
+    std::string dir = ::testing::TempDir();
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    path_ = dir + "orvik-deepscan-XXXXXX";
+    fd_ = ::mkstemp(path_.data());
+  }
+  ~TempFile() {
+    if (fd_ >= 0) ::close(fd_);
+    ::unlink(path_.c_str());
+  }
+  int fd() const { return fd_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
+TEST(DeepScan, FindsPatternBeyondTwoGibibytes) {
+  TempFile temp;
+  ASSERT_GE(temp.fd(), 0);
+  const std::int64_t size = (std::int64_t{5} << 30) / 2;  // 2.5 GiB, sparse
+  if (::ftruncate(temp.fd(), size) != 0) GTEST_SKIP() << "no room for a sparse 2.5 GiB file here";
+  // WAVE at an odd digit, 1000 bytes past 2 GiB.
+  const std::string wave = FromHex("0574156450");
+  const std::int64_t at = (std::int64_t{1} << 31) + 1000;
+  ASSERT_EQ(::pwrite(temp.fd(), wave.data(), wave.size(), at), static_cast<ssize_t>(wave.size()));
+
+  auto file = DefaultFiles().OpenRead(temp.path());
+  ASSERT_TRUE(file);
+  Recorder recorder;
+  EXPECT_EQ(ScanFile(*file, kRiff, &recorder), 1);
+  recorder.ExpectWellFormed(size);
+}
+
+}  // namespace
+}  // namespace orvik
