@@ -105,13 +105,24 @@ std::string TempName(const std::string& dir) {
 }
 
 // Opens src if it is a regular file; never follows a link, never blocks on a FIFO.
+// Anything else is refused before it is opened, since opening alone acts on
+// some entries: a tape rewinds, a watchdog arms, a writer waiting on a FIFO
+// is let through. The check after opening catches an entry swapped meanwhile.
 int OpenRegular(Sys& sys, const std::string& path, int& err) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) {
+    err = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
   int fd = sys.Open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0);
   if (fd < 0) {
     err = errno == ELOOP ? EINVAL : errno;
     return -1;
   }
-  struct stat st;
   if (::fstat(fd, &st) != 0) {
     err = errno;
     sys.Close(fd);
