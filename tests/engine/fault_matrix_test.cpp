@@ -19,12 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <random>
 #include <set>
-#include <thread>
 
 #include "catalogue.h"
 #include "files.h"
@@ -63,6 +61,27 @@ std::string Compound(std::size_t zeros, const std::string& banner = "") {
 bool IsTemp(const std::string& name) {
   return name.rfind(kTempPrefix, 0) == 0 && name.size() > 4 &&
          name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
+// The whole file in one read; ReadFile's stream iterators are too slow for
+// checking a folder of fragments thirty times over.
+std::string Slurp(const std::string& path) {
+  std::string bytes;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return bytes;
+  struct stat st;
+  if (::fstat(fd, &st) == 0) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+      if (n <= 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+  }
+  ::close(fd);
+  return bytes;
 }
 
 bool SameDevice(const std::string& a, const std::string& b) {
@@ -682,6 +701,217 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- a run killed at any moment ------------------------------------------------
+
+// A move run in a process of its own (run_driver), killed with SIGKILL at a
+// random moment, again and again over a folder of a few hundred fragments.
+// The moment is a random file system call of the run, just before which the
+// driver stops itself for the kill: only those calls change what is on disk,
+// so this reaches every state a kill can leave, and the seed replays it.
+// After every kill: no fragment is missing, no output differs from its
+// fragment, the kill left at most one temporary file, and later runs neither
+// count a temporary file nor take it for a fragment.
+class KilledRun : public ::testing::TestWithParam<const char*> {
+ protected:
+  void TearDown() override { Language = 0; }
+  void SetUp() override {
+    const std::string base = GetParam();
+    if (base == "/dev/shm" && (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp")))
+      GTEST_SKIP() << "/dev/shm and /tmp are one file system here; no cross-device case";
+    src_root_ = std::make_unique<TempDir>(base);
+    out_root_ = std::make_unique<TempDir>("/tmp");
+    src_ = *src_root_ / "src";
+    out_ = *out_root_ / "out";
+    fs::create_directory(src_);
+    fs::create_directory(out_);
+    cross_fs_ = base != "/tmp";
+    // Mostly small fragments; a few span several copy buffers, so that a
+    // kill can land between the writes of one copy. Two in three stay
+    // unidentified, which keeps the flushes of a cross-device run few.
+    for (int i = 0; i < 300; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "FILE%04d.CHK", i);
+      const std::size_t size = i % 75 == 0 ? (5u << 19) : 500u + 13u * static_cast<unsigned>(i);
+      std::string bytes;
+      if (i % 6 == 0) {
+        bytes = Jpeg(size);
+        identifiable_.insert(name);
+      } else if (i % 6 == 3) {
+        bytes = "%PDF-1.4 " + std::string(size, 'p');
+        identifiable_.insert(name);
+      } else {
+        bytes = std::string(size, 'u');
+      }
+      bytes += std::to_string(i);  // no two alike
+      originals_[name] = bytes;
+    }
+  }
+
+  void Refill() {
+    for (const std::string& dir : {src_, out_})
+      for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+    for (const auto& [name, bytes] : originals_) WriteFile(src_ + "/" + name, bytes);
+  }
+
+  // Starts a move run that stops before its `stop_at`-th call (0: never);
+  // what it prints goes to `out_fd`.
+  pid_t Start(long stop_at, int out_fd) const {
+    const std::string stop = std::to_string(stop_at);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out_fd, 1);
+      ::execl(ORVIK_RUN_DRIVER, ORVIK_RUN_DRIVER, "move", src_.c_str(), out_.c_str(), stop.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    return pid;
+  }
+
+  std::size_t IdentifiableLeft() const {
+    std::size_t left = 0;
+    for (const std::string& name : identifiable_) left += Exists(src_ + "/" + name);
+    return left;
+  }
+
+  std::set<std::string> Temps() const {
+    std::set<std::string> temps;
+    for (const std::string& e : Entries(out_))
+      if (IsTemp(e)) temps.insert(e);
+    return temps;
+  }
+
+  // No fragment missing, no output that differs, nothing unexpected.
+  void ExpectAllThere() const {
+    for (const std::string& e : Entries(src_)) {
+      EXPECT_TRUE(originals_.count(e)) << "unexpected in the source: " << e;
+    }
+    std::map<std::string, int> outputs;
+    for (const std::string& e : Entries(out_)) {
+      if (IsTemp(e)) continue;
+      const std::string stem = e.substr(0, e.rfind('.'));
+      const auto it = originals_.find(stem);
+      if (it == originals_.end()) {
+        ADD_FAILURE() << "unexpected in the output: " << e;
+        continue;
+      }
+      ++outputs[stem];
+      EXPECT_TRUE(Slurp(out_ + "/" + e) == it->second) << "output differs: " << e;
+    }
+    for (const auto& [name, bytes] : originals_) {
+      const bool there = Exists(src_ + "/" + name);
+      EXPECT_TRUE(!there || Slurp(src_ + "/" + name) == bytes) << "fragment altered: " << name;
+      EXPECT_LE(outputs[name], 1) << name;
+      EXPECT_TRUE(there || outputs[name] == 1) << "fragment lost: " << name;
+      // A rename is all or nothing; across file systems a kill between
+      // placing the copy and removing the fragment leaves both, whole.
+      EXPECT_TRUE(cross_fs_ || !(there && outputs[name] == 1)) << "in both places: " << name;
+    }
+  }
+
+  std::unique_ptr<TempDir> src_root_, out_root_;
+  std::string src_, out_;
+  bool cross_fs_ = false;
+  Fragments originals_;
+  std::set<std::string> identifiable_;
+};
+
+TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
+  const char* seed_text = std::getenv("ORVIK_KILL_SEED");
+  const unsigned seed = seed_text ? static_cast<unsigned>(std::stoul(seed_text)) : std::random_device{}();
+  std::mt19937 random(seed);
+  RecordProperty("seed", std::to_string(seed));
+  SCOPED_TRACE("ORVIK_KILL_SEED=" + std::to_string(seed));
+
+  // A whole run first: the driver works, and says how many calls a run takes.
+  Refill();
+  FILE* calls_file = std::tmpfile();
+  ASSERT_TRUE(calls_file);
+  int status = 0;
+  const pid_t whole = Start(0, ::fileno(calls_file));
+  ASSERT_GT(whole, 0);
+  ASSERT_EQ(::waitpid(whole, &status, 0), whole);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run_driver failed: " << status;
+  long calls = 0;
+  std::rewind(calls_file);
+  ASSERT_EQ(std::fscanf(calls_file, "%ld", &calls), 1);
+  std::fclose(calls_file);
+  ExpectAllThere();
+  EXPECT_EQ(IdentifiableLeft(), 0u);
+  EXPECT_TRUE(Temps().empty());
+
+  // Each run goes on from what the last one left and is killed within the
+  // next third of its remaining work, so that one filling of the folder
+  // sees kills from its first move to its last.
+  Refill();
+  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int killed = 0;
+  std::size_t temps_left = 0;
+  for (int kill = 0; kill < 30; ++kill) {
+    if (IdentifiableLeft() == 0) Refill();
+    const std::set<std::string> temps_before = Temps();
+    const long remaining =
+        calls * static_cast<long>(IdentifiableLeft()) / static_cast<long>(identifiable_.size());
+    const long stop_at = std::uniform_int_distribution<long>(1, std::max(1L, remaining / 3))(random);
+    const pid_t pid = Start(stop_at, devnull);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
+    if (WIFSTOPPED(status)) {
+      ::kill(pid, SIGKILL);
+      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+      ++killed;
+    } else {
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run_driver failed: " << status;
+    }
+
+    ExpectAllThere();
+    std::size_t new_temps = 0;
+    for (const std::string& t : Temps()) new_temps += !temps_before.count(t);
+    EXPECT_LE(new_temps, 1u) << "after kill " << kill << " at call " << stop_at;
+    temps_left += new_temps;
+    if (HasFailure()) break;
+  }
+  ::close(devnull);
+  RecordProperty("killed", killed);
+  RecordProperty("temporary_files_left", static_cast<int>(temps_left));
+  if (HasFailure()) return;
+
+  // Later runs, over the source and over the output folder: temporary files
+  // are neither counted nor processed, and the run finishes the job.
+  std::size_t fragments_left = 0;
+  for (const std::string& e : Entries(src_)) fragments_left += IsChkName(e);
+  const std::set<std::string> temps = Temps();
+  RecordingView view;
+  view.source = src_;
+  view.output = out_;
+  view.mode = 1;
+  Language = 1;
+  RecoveryRun(view, DefaultFiles());
+  EXPECT_EQ(view.log[2], std::to_string(fragments_left) + GetLangText(3));
+  for (const std::string& line : view.log) EXPECT_EQ(line.find(kTempPrefix), std::string::npos) << line;
+  ExpectAllThere();
+  EXPECT_EQ(Temps(), temps);  // left alone, never moved or renamed
+  // Only a fragment that a kill left in both places is still in the source,
+  // and the log says why.
+  for (const std::string& name : identifiable_) {
+    if (!Exists(src_ + "/" + name)) continue;
+    EXPECT_TRUE(cross_fs_) << name;
+    EXPECT_NE(std::find(view.log.begin(), view.log.end(), " !! Move failed: " + name + " (file exists)"),
+              view.log.end())
+        << name;
+  }
+
+  view.source = out_;
+  RecoveryRun(view, DefaultFiles());
+  EXPECT_EQ(view.log[2], "0" + GetLangText(3));
+}
+
+INSTANTIATE_TEST_SUITE_P(FileSystems, KilledRun, ::testing::Values("/tmp", "/dev/shm"),
+                         [](const auto& info) {
+                           return std::string(info.param) == "/tmp" ? "SameFileSystem"
+                                                                     : "AcrossFileSystems";
+                         });
 
 }  // namespace
 }  // namespace orvik
