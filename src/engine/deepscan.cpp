@@ -41,6 +41,7 @@
 #include <memory>
 #include <mutex>
 #include <string_view>
+#include <utility>
 
 #include "hex.h"
 
@@ -65,8 +66,9 @@ using FirstHits = std::vector<std::int64_t>;
 class Searcher {
  public:
   virtual ~Searcher() = default;
-  virtual void Feed(const unsigned char* data, std::size_t n) = 0;
-  virtual void Finish() {}
+  // False when the search itself failed; the hits are then incomplete.
+  virtual bool Feed(const unsigned char* data, std::size_t n) = 0;
+  virtual bool Finish() { return true; }
 };
 
 // Hex text of each block plus the tail of the one before, searched with
@@ -76,7 +78,7 @@ class PlainSearcher : public Searcher {
   PlainSearcher(const std::vector<std::string>& patterns, std::size_t longest, FirstHits& hits)
       : patterns_(patterns), keep_(longest - 1), hits_(hits) {}
 
-  void Feed(const unsigned char* data, std::size_t n) override {
+  bool Feed(const unsigned char* data, std::size_t n) override {
     AppendHex(text_, data, n);
     for (std::size_t i = 0; i < patterns_.size(); ++i) {
       if (hits_[i] != kNotFound) continue;
@@ -89,6 +91,7 @@ class PlainSearcher : public Searcher {
       text_.erase(0, drop);
       base_ += static_cast<std::int64_t>(drop);
     }
+    return true;
   }
 
  private:
@@ -100,21 +103,29 @@ class PlainSearcher : public Searcher {
 };
 
 // A compiled Hyperscan database for one pattern list: expression 2i finds
-// pattern i at even digit positions, 2i + 1 at odd ones.
+// pattern i at even digit positions, 2i + 1 at odd ones. Each scan clones the
+// prototype scratch space, so scans never share one, not even a scan started
+// from an observer call in the middle of another.
 class Program {
  public:
   static std::shared_ptr<const Program> Compile(const std::vector<std::string>& patterns);
-  ~Program() { hs_free_database(db_); }
+  ~Program() {
+    hs_free_scratch(prototype_);
+    hs_free_database(db_);
+  }
   Program(const Program&) = delete;
   Program& operator=(const Program&) = delete;
 
   hs_database_t* db() const { return db_; }
+  hs_scratch_t* prototype() const { return prototype_; }
   // Bytes that expression `id` spans.
   std::int64_t Span(unsigned id) const { return span_[id]; }
 
  private:
-  Program(hs_database_t* db, std::vector<std::int64_t> span) : db_(db), span_(std::move(span)) {}
+  Program(hs_database_t* db, hs_scratch_t* prototype, std::vector<std::int64_t> span)
+      : db_(db), prototype_(prototype), span_(std::move(span)) {}
   hs_database_t* db_;
+  hs_scratch_t* prototype_;
   std::vector<std::int64_t> span_;
 };
 
@@ -172,7 +183,12 @@ std::shared_ptr<const Program> Program::Compile(const std::vector<std::string>& 
     if (error) hs_free_compile_error(error);
     return nullptr;
   }
-  return std::shared_ptr<const Program>(new Program(db, std::move(span)));
+  hs_scratch_t* prototype = nullptr;
+  if (hs_alloc_scratch(db, &prototype) != HS_SUCCESS) {
+    hs_free_database(db);
+    return nullptr;
+  }
+  return std::shared_ptr<const Program>(new Program(db, prototype, std::move(span)));
 }
 
 // Compiled once per distinct list: the confirmed rows hand over the same ten
@@ -190,20 +206,6 @@ std::shared_ptr<const Program> ProgramFor(const std::vector<std::string>& patter
   return program;
 }
 
-// One scratch space per thread, grown to fit whichever database it meets.
-struct ThreadScratch {
-  hs_scratch_t* scratch = nullptr;
-  ~ThreadScratch() {
-    if (scratch) hs_free_scratch(scratch);
-  }
-};
-
-hs_scratch_t* ScratchFor(const Program& program) {
-  thread_local ThreadScratch holder;
-  if (hs_alloc_scratch(program.db(), &holder.scratch) != HS_SUCCESS) return nullptr;
-  return holder.scratch;
-}
-
 // Streams the blocks through the compiled database; the stream carries
 // occurrences across block edges.
 class CompiledSearcher : public Searcher {
@@ -214,26 +216,31 @@ class CompiledSearcher : public Searcher {
     if (!usable) return nullptr;
     auto program = ProgramFor(patterns);
     if (!program) return nullptr;
-    hs_scratch_t* scratch = ScratchFor(*program);
+    hs_scratch_t* scratch = nullptr;
+    if (hs_clone_scratch(program->prototype(), &scratch) != HS_SUCCESS) return nullptr;
     hs_stream_t* stream = nullptr;
-    if (!scratch || hs_open_stream(program->db(), 0, &stream) != HS_SUCCESS) return nullptr;
+    if (hs_open_stream(program->db(), 0, &stream) != HS_SUCCESS) {
+      hs_free_scratch(scratch);
+      return nullptr;
+    }
     return std::unique_ptr<CompiledSearcher>(
         new CompiledSearcher(std::move(program), scratch, stream, hits));
   }
 
   ~CompiledSearcher() override {
     if (stream_) hs_close_stream(stream_, nullptr, nullptr, nullptr);
+    hs_free_scratch(scratch_);
   }
 
-  void Feed(const unsigned char* data, std::size_t n) override {
+  bool Feed(const unsigned char* data, std::size_t n) override {
     // Hyperscan takes an unsigned length; blocks stay far below that.
-    hs_scan_stream(stream_, reinterpret_cast<const char*>(data), static_cast<unsigned>(n), 0,
-                   scratch_, &CompiledSearcher::OnMatch, this);
+    return hs_scan_stream(stream_, reinterpret_cast<const char*>(data), static_cast<unsigned>(n), 0,
+                          scratch_, &CompiledSearcher::OnMatch, this) == HS_SUCCESS;
   }
 
-  void Finish() override {
-    hs_close_stream(stream_, scratch_, &CompiledSearcher::OnMatch, this);
-    stream_ = nullptr;
+  bool Finish() override {
+    hs_stream_t* stream = std::exchange(stream_, nullptr);
+    return hs_close_stream(stream, scratch_, &CompiledSearcher::OnMatch, this) == HS_SUCCESS;
   }
 
  private:
@@ -292,6 +299,38 @@ std::size_t ReadBlock(InputFile& file, std::int64_t offset, unsigned char* buf, 
   return got;
 }
 
+// Reads the data from its start into a searcher until the data ends or
+// nothing later can change the answer.
+struct Pass {
+  InputFile& file;
+  const std::vector<std::string>& patterns;
+  std::int64_t step;
+  std::int64_t size;
+  ScanObserver* observer;
+  std::vector<unsigned char> buf;
+  std::int64_t shown = 0;  // progress never goes back, not even on a second pass
+
+  // False when the searcher failed.
+  bool Run(Searcher& searcher, const FirstHits& hits) {
+    std::int64_t offset = 0;
+    for (;;) {
+      bool at_end = false;
+      const std::size_t got = ReadBlock(file, offset, buf.data(), buf.size(), at_end);
+      if (got > 0 && !searcher.Feed(buf.data(), got)) return false;
+      offset += static_cast<std::int64_t>(got);
+      if (observer) {
+        shown = std::max(shown, std::min(offset, size));
+        observer->ScanProgress(shown);
+        observer->ScanIdle();
+      }
+      if (at_end) break;
+      const Verdict v = Decide(hits, patterns, step);
+      if (v.index >= 0 && offset >= v.chunk * step + kChunk) break;
+    }
+    return searcher.Finish();
+  }
+};
+
 class FinishGuard {
  public:
   explicit FinishGuard(ScanObserver* observer) : observer_(observer) {}
@@ -331,32 +370,20 @@ std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
   FinishGuard finish(observer);
   if (!any_possible) return -1;
 
-  FirstHits hits(patterns.size(), kNotFound);
-  std::unique_ptr<Searcher> searcher;
-  if (!options.portable) searcher = CompiledSearcher::Open(patterns, hits);
-  if (!searcher) searcher = std::make_unique<PlainSearcher>(patterns, longest, hits);
-
   // A small file needs no full-size block; one byte more shows its end.
   // The floor keeps reads sensible when the size was unknown or understated.
   std::size_t block = std::clamp<std::size_t>(options.block_size, 1, std::size_t{1} << 30);
   block = std::min(block, std::max(static_cast<std::size_t>(size) + 1, std::size_t{64} << 10));
-  std::vector<unsigned char> buf(block);
+  Pass pass{file, patterns, step, size, observer, std::vector<unsigned char>(block)};
 
-  std::int64_t offset = 0;
-  for (;;) {
-    bool at_end = false;
-    const std::size_t got = ReadBlock(file, offset, buf.data(), block, at_end);
-    if (got > 0) searcher->Feed(buf.data(), got);
-    offset += static_cast<std::int64_t>(got);
-    if (observer) {
-      observer->ScanProgress(std::min(offset, size));
-      observer->ScanIdle();
-    }
-    if (at_end) break;
-    const Verdict v = Decide(hits, patterns, step);
-    if (v.index >= 0 && offset >= v.chunk * step + kChunk) break;
+  FirstHits hits(patterns.size(), kNotFound);
+  if (!options.portable) {
+    auto compiled = CompiledSearcher::Open(patterns, hits);
+    if (compiled && pass.Run(*compiled, hits)) return Decide(hits, patterns, step).index;
+    hits.assign(patterns.size(), kNotFound);  // start over with the plain search
   }
-  searcher->Finish();
+  PlainSearcher plain(patterns, longest, hits);
+  pass.Run(plain, hits);
   return Decide(hits, patterns, step).index;
 }
 

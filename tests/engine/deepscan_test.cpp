@@ -380,6 +380,24 @@ TEST(DeepScan, InvalidListTellsTheObserverNothing) {
   EXPECT_TRUE(recorder.events.empty());
 }
 
+TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
+  // Events processed mid-scan may start another scan, with another list.
+  class Nested : public Recorder {
+   public:
+    void ScanIdle() override {
+      Recorder::ScanIdle();
+      MemoryFile other(Canvas(50000).Put(60001, "4D6963726F736F667420576F7264").Bytes());
+      inner.push_back(ScanFile(other, {std::string(76, 'E'), "4D6963726F736F667420576F7264"}));
+    }
+    std::vector<std::int32_t> inner;
+  };
+  MemoryFile file(Canvas(100000).Put(150001, "57415645").Bytes());
+  Nested nested;
+  EXPECT_EQ(ScanFile(file, kRiff, &nested, {4096, false}), 1);
+  EXPECT_GT(nested.inner.size(), 10u);
+  for (std::int32_t found : nested.inner) EXPECT_EQ(found, 1);
+}
+
 TEST(DeepScan, FileLongerThanItsSizeSaidIsReadToItsEnd) {
   // The size is only for the bar; the data ends where reads end.
   class Understated : public MemoryFile {
