@@ -1,0 +1,63 @@
+#include "radiogroup.h"
+
+#include <QButtonGroup>
+#include <QGridLayout>
+#include <QRadioButton>
+#include <algorithm>
+
+TRadioGroup::TRadioGroup(QWidget* parent)
+    : QGroupBox(parent), grid_(new QGridLayout(this)), group_(new QButtonGroup(this)) {
+  group_->setExclusive(true);
+}
+
+void TRadioGroup::SetItems(const QStringList& items) {
+  SetItemIndex(-1);
+  items_ = items;
+  const auto count = static_cast<std::size_t>(items_.size());
+  while (buttons_.size() > count) {
+    QRadioButton* spare = buttons_.back();
+    buttons_.pop_back();
+    group_->removeButton(spare);
+    delete spare;
+  }
+  while (buttons_.size() < count) {
+    auto* button = new QRadioButton(this);
+    group_->addButton(button, static_cast<int>(buttons_.size()));
+    buttons_.push_back(button);
+  }
+  for (std::size_t i = 0; i < count; ++i) buttons_[i]->setText(items_[static_cast<qsizetype>(i)]);
+  Arrange();
+}
+
+int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
+
+void TRadioGroup::SetItemIndex(int index) {
+  if (index >= 0 && index < static_cast<int>(buttons_.size())) {
+    buttons_[static_cast<std::size_t>(index)]->setChecked(true);
+    return;
+  }
+  // An exclusive group refuses to uncheck its checked button.
+  if (QAbstractButton* checked = group_->checkedButton()) {
+    group_->setExclusive(false);
+    checked->setChecked(false);
+    group_->setExclusive(true);
+  }
+}
+
+void TRadioGroup::SetColumns(int columns) {
+  columns_ = std::max(1, columns);
+  Arrange();
+}
+
+void TRadioGroup::Arrange() {
+  for (QRadioButton* button : buttons_) grid_->removeWidget(button);
+  const int count = static_cast<int>(buttons_.size());
+  const int columns = columns_;
+  // Row by row, left to right: with three items in two columns the third
+  // goes under the first.
+  for (int i = 0; i < count; ++i)
+    grid_->addWidget(buttons_[static_cast<std::size_t>(i)], i / columns, i % columns);
+  // Every column gets the same share of the width, filled or not.
+  for (int c = 0; c < std::max(grid_->columnCount(), columns); ++c)
+    grid_->setColumnStretch(c, c < columns ? 1 : 0);
+}

@@ -1,0 +1,462 @@
+// The main window as a user drives it: start state, language flags, Go over
+// real folders, what can happen in the middle of a run, and the layout.
+
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "catalogue.h"
+#include "fixtures.h"
+#include "frminfo.h"
+#include "radiogroup.h"
+#include "run.h"
+
+namespace {
+
+// What the user reads off the window, in ApplyLanguage's order, then the
+// selected option and the caption.
+QStringList Captions(QWidget* w) {
+  QStringList texts = {
+      Find<QMenu>(w, "Datei2")->title(),
+      Find<QMenu>(w, "N2")->title(),
+      Find<QAction>(w, "Beenden2")->text(),
+      Find<QAction>(w, "Info2")->text(),
+      Find<QLabel>(w, "lblOrdnerCHKDateien")->text(),
+      Find<QLabel>(w, "lblAusgabeCHKDateien")->text(),
+  };
+  texts += Find<TRadioGroup>(w, "RadioGroup1")->Items();
+  texts += Find<QPushButton>(w, "Button2")->text();
+  texts += QString::number(Find<TRadioGroup>(w, "RadioGroup1")->ItemIndex());
+  texts += w->windowTitle();
+  return texts;
+}
+
+const QString kCaption = QStringLiteral("Orvik v2.0.1 - by the Orvik team");
+
+const QStringList kGermanAtStart = {
+    "Datei", "?", "Beenden", "Info...", "Wo liegen die CHK Dateien",
+    "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1", kCaption};
+
+QStringList Switched(const QStringList& texts) {
+  QStringList copy = texts;
+  copy[3] = "Info";
+  copy[9] = "-1";
+  return copy;
+}
+
+const QStringList kEnglish = {
+    "File", "?", "Exit", "Info", "Directory of CHK-Files", "Output Directory", "Copy", "Move", "Go",
+    "-1", kCaption};
+
+QStringList CheckedRadios(QWidget* w) {
+  QStringList checked;
+  for (QRadioButton* b : Find<TRadioGroup>(w, "RadioGroup1")->findChildren<QRadioButton*>())
+    if (b->isChecked()) checked += b->text();
+  return checked;
+}
+
+QRadioButton* Radio(QWidget* w, const QString& text) {
+  for (QRadioButton* b : Find<TRadioGroup>(w, "RadioGroup1")->findChildren<QRadioButton*>())
+    if (b->text() == text) return b;
+  qFatal("no option %s", qPrintable(text));
+}
+
+QString Status(QWidget* w) { return Find<QStatusBar>(w, "StatusBar1")->currentMessage(); }
+
+void Show(QWidget& w) {
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    // What start-up reads from the regional settings; a comma shows that
+    // the window passes the engine's text through untouched.
+    orvik::SetDecimalSeparator(",");
+    info_ = std::make_unique<TfrmInfo>();
+    frmInfo = info_.get();
+  }
+
+  void startState() {
+    orvik::Language = 1;  // whatever came before, a new window starts in German
+    TfrmMain w;
+    Show(w);
+    QCOMPARE(orvik::Language, 0);
+    QCOMPARE(Captions(&w), kGermanAtStart);
+    QCOMPARE(CheckedRadios(&w), QStringList{"Verschieben"});
+    QCOMPARE(Find<TDirectoryEdit>(&w, "DirectoryEdit1")->Text(), QString());
+    QCOMPARE(Find<TDirectoryEdit>(&w, "DirectoryEdit2")->Text(), QString());
+    QCOMPARE(LogLines(&w), QStringList());
+    QCOMPARE(Status(&w), QString());
+    QVERIFY(Find<QPlainTextEdit>(&w, "Memo1")->isReadOnly());
+    for (const char* name : {"ProgressBar1", "ProgressBar2"}) {
+      auto* bar = Find<QProgressBar>(&w, name);
+      QVERIFY2(bar->isVisible(), name);
+      QCOMPARE(bar->minimum(), 0);
+      QCOMPARE(bar->maximum(), 100);
+      QCOMPARE(bar->value(), 0);
+      QVERIFY(!bar->isTextVisible());
+    }
+    // No shortcuts, no access letters.
+    for (QAction* action : w.findChildren<QAction*>()) {
+      QVERIFY2(action->shortcut().isEmpty(), qPrintable(action->text()));
+      QVERIFY2(!action->text().contains('&'), qPrintable(action->text()));
+    }
+    for (QMenu* menu : w.findChildren<QMenu*>()) QVERIFY(!menu->title().contains('&'));
+  }
+
+  void flagButtons() {
+    TfrmMain w;
+    Show(w);
+    auto* german = Find<QToolButton>(&w, "SpeedButton1");
+    auto* english = Find<QToolButton>(&w, "SpeedButton2");
+
+    // The flag of the current language changes nothing at all.
+    german->click();
+    QCOMPARE(orvik::Language, 0);
+    QCOMPARE(Captions(&w), kGermanAtStart);
+    QCOMPARE(CheckedRadios(&w), QStringList{"Verschieben"});
+
+    english->click();
+    QCOMPARE(orvik::Language, 1);
+    QCOMPARE(Captions(&w), kEnglish);
+    QCOMPARE(CheckedRadios(&w), QStringList());
+
+    // A choice made after the switch survives a second press.
+    Radio(&w, "Copy")->click();
+    english->click();
+    QCOMPARE(orvik::Language, 1);
+    QCOMPARE(CheckedRadios(&w), QStringList{"Copy"});
+    QCOMPARE(Find<TRadioGroup>(&w, "RadioGroup1")->ItemIndex(), 0);
+
+    // Back in German the dots of "Info..." do not return, and the choice
+    // is gone again.
+    german->click();
+    QCOMPARE(orvik::Language, 0);
+    QCOMPARE(Captions(&w), Switched(kGermanAtStart));
+    QCOMPARE(CheckedRadios(&w), QStringList());
+  }
+
+  void fullRun() {
+    Fragments folders;
+    TfrmMain w;
+    Show(w);
+    Find<QPlainTextEdit>(&w, "Memo1")->setPlainText("left over from before");
+    SetFolders(&w, folders.Source(), folders.Output());
+    Find<QPushButton>(&w, "Button2")->click();
+
+    QCOMPARE(LogLines(&w), kGermanRun);
+    QCOMPARE(Status(&w), QString("Bearbeite Datei 5 von 5"));
+    QCOMPARE(folders.OutputNames(), kAllMoved);
+    QCOMPARE(folders.SourceNames(), QStringList{"C.CHK"});
+    auto* files = Find<QProgressBar>(&w, "ProgressBar1");
+    QCOMPARE(files->value(), 5);
+    QCOMPARE(files->maximum(), 5);
+    QCOMPARE(w.FilePosition(), 5);
+    // D.CHK needed a deep scan: its bar is hidden from then on, and the log
+    // takes the room once the window is back in its event loop.
+    QVERIFY(!Find<QProgressBar>(&w, "ProgressBar2")->isVisible());
+    QCoreApplication::processEvents();
+    QCOMPARE(Find<QPlainTextEdit>(&w, "Memo1")->y(), 212);
+  }
+
+  void copyModeAndSelectionAfterSwitch_data() {
+    QTest::addColumn<QString>("option");  // picked after the switch; empty: none
+    QTest::addColumn<QStringList>("output");
+    QTest::addColumn<QStringList>("source");
+    const QStringList all = {"A.CHK", "B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"};
+    QTest::newRow("nothing picked: logged, not copied") << QString() << QStringList() << all;
+    QTest::newRow("Copy picked") << QString("Copy") << kAllMoved << all;
+  }
+
+  void copyModeAndSelectionAfterSwitch() {
+    QFETCH(QString, option);
+    QFETCH(QStringList, output);
+    QFETCH(QStringList, source);
+    Fragments folders;
+    TfrmMain w;
+    Show(w);
+    Find<QToolButton>(&w, "SpeedButton2")->click();
+    if (!option.isEmpty()) Radio(&w, option)->click();
+    SetFolders(&w, folders.Source(), folders.Output());
+    Find<QPushButton>(&w, "Button2")->click();
+
+    const QStringList log = LogLines(&w);
+    QCOMPARE(log.mid(3, 4), (QStringList{" --> A.CHK identified as .jpg",
+                                         " --> B.CHK identified as .pdf",
+                                         " --> D.CHK identified as .avi",
+                                         " --> Foto_ä.CHK identified as .jpg"}));
+    QCOMPARE(log.last(), QString("I hope, i could help you!"));
+    QCOMPARE(folders.OutputNames(), output);
+    QCOMPARE(folders.SourceNames(), source);
+  }
+
+  void languageSwitchDuringRun() {
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    OnceAfterFile(w, 1, [&] { Find<QToolButton>(&w, "SpeedButton2")->click(); });
+    Find<QPushButton>(&w, "Button2")->click();
+
+    // Lines before the switch stay German; every later one is English, and
+    // with neither option selected the later files stay where they are.
+    QCOMPARE(LogLines(&w), (QStringList{
+                               "Geht los...",
+                               "--------------------------",
+                               "5 .CHK Dateien im VZ gefunden!",
+                               " --> A.CHK als .jpg identifiziert",
+                               " --> B.CHK identified as .pdf",
+                               " --> D.CHK identified as .avi",
+                               " --> Foto_ä.CHK identified as .jpg",
+                               "--------------------------",
+                               "Statistic",
+                               "CHK-Files5",
+                               "therefor identified: 4",
+                               "Quota: 80,00 %",
+                               "--------------------------",
+                               "End :)",
+                               "I hope, i could help you!",
+                           }));
+    QCOMPARE(Status(&w), QString("Working on file 5 of 5"));
+    QCOMPARE(folders.OutputNames(), QStringList{"A.CHK.jpg"});
+    QCOMPARE(folders.SourceNames(), (QStringList{"B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"}));
+    QCOMPARE(Captions(&w), kEnglish);
+  }
+
+  void secondGoDuringRunIsIgnored() {
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    OnceAfterFile(w, 1, [&] { Find<QPushButton>(&w, "Button2")->click(); });
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(LogLines(&w), kGermanRun);
+    QCOMPARE(folders.OutputNames(), kAllMoved);
+
+    // Once the run is over, Go works again.
+    w.during_run = nullptr;
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(LogLines(&w).value(2), QString("1 .CHK Dateien im VZ gefunden!"));
+  }
+
+  void exitDuringRunFinishesTheRun() {
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    bool visible_after_exit = true;
+    OnceAfterFile(w, 1, [&] {
+      Find<QAction>(&w, "Beenden2")->trigger();
+      visible_after_exit = w.isVisible();
+    });
+    Find<QPushButton>(&w, "Button2")->click();
+    QVERIFY(!visible_after_exit);
+    QCOMPARE(LogLines(&w), kGermanRun);
+    QCOMPARE(folders.OutputNames(), kAllMoved);
+  }
+
+  void aboutWindowDuringRunHoldsTheRun() {
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    QWidget* modal = nullptr;
+    int files_done_while_open = -1;
+    OnceAfterFile(w, 1, [&] {
+      // Runs inside the About window's own event loop, then closes it.
+      QTimer::singleShot(0, &w, [&] {
+        modal = QApplication::activeModalWidget();
+        files_done_while_open = w.FilePosition();
+        Find<QPushButton>(frmInfo, "Button1")->click();
+      });
+      Find<QAction>(&w, "Info2")->trigger();
+      // Nothing of the run happened while the window was open.
+      QCOMPARE(w.FilePosition(), 1);
+    });
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(modal, static_cast<QWidget*>(frmInfo));
+    QCOMPARE(files_done_while_open, 1);
+    QVERIFY(!frmInfo->isVisible());
+    QCOMPARE(LogLines(&w), kGermanRun);
+  }
+
+  void layout() {
+    TfrmMain w;
+    Show(w);
+    // 536 x 508 under the menu bar.
+    QWidget* client = w.centralWidget();
+    auto* status = Find<QStatusBar>(&w, "StatusBar1");
+    QCOMPARE(client->y(), Find<QMenuBar>(&w, "MainMenu1")->height());
+    QCOMPARE(client->width(), 536);
+    QCOMPARE(status->height(), 23);
+    QCOMPARE(client->height() + status->height(), 508);
+    QCOMPARE(status->y(), client->y() + client->height());
+
+    const struct {
+      const char* name;
+      QRect rect;
+    } kClient[] = {
+        {"Panel1", {0, 0, 536, 192}},
+        {"ProgressBar1", {0, 192, 536, 20}},
+        {"ProgressBar2", {0, 212, 536, 20}},
+        {"Memo1", {0, 232, 536, 253}},
+    };
+    for (const auto& c : kClient) {
+      QWidget* widget = Find<QWidget>(&w, c.name);
+      QCOMPARE(widget->parentWidget(), client);
+      QCOMPARE(widget->geometry(), c.rect);
+    }
+    QCOMPARE(Find<QWidget>(&w, "DirectoryEdit1")->geometry(), QRect(192, 41, 307, 21));
+    QCOMPARE(Find<QWidget>(&w, "DirectoryEdit2")->geometry(), QRect(192, 72, 307, 21));
+    QCOMPARE(Find<QWidget>(&w, "RadioGroup1")->geometry(), QRect(184, 104, 335, 40));
+    QCOMPARE(Find<QWidget>(&w, "Button2")->geometry(), QRect(440, 152, 75, 25));
+    QCOMPARE(Find<QWidget>(&w, "SpeedButton1")->geometry(), QRect(448, 0, 32, 22));
+    QCOMPARE(Find<QWidget>(&w, "SpeedButton2")->geometry(), QRect(488, 0, 31, 22));
+    QCOMPARE(Find<QWidget>(&w, "lblOrdnerCHKDateien")->pos(), QPoint(16, 48));
+    QCOMPARE(Find<QWidget>(&w, "lblAusgabeCHKDateien")->pos(), QPoint(16, 79));
+    // Both options side by side.
+    QRadioButton* copy = Radio(&w, "Kopieren");
+    QRadioButton* move = Radio(&w, "Verschieben");
+    QCOMPARE(copy->y(), move->y());
+    QVERIFY(copy->geometry().right() < move->x());
+  }
+
+  void resizingGrowsOnlyTheLog() {
+    TfrmMain w;
+    Show(w);
+    QWidget* panel = Find<QWidget>(&w, "Panel1");
+    QList<QRect> before;
+    const QList<QWidget*> inside = panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* c : inside) before += c->geometry();
+    auto* memo = Find<QPlainTextEdit>(&w, "Memo1");
+    const QRect memo_before = memo->geometry();
+
+    w.resize(w.width() + 200, w.height() + 150);
+    QTRY_COMPARE(memo->width(), memo_before.width() + 200);
+
+    QCOMPARE(memo->geometry(), memo_before.adjusted(0, 0, 200, 150));
+    QCOMPARE(panel->geometry(), QRect(0, 0, 736, 192));
+    QCOMPARE(Find<QWidget>(&w, "ProgressBar1")->geometry(), QRect(0, 192, 736, 20));
+    QCOMPARE(Find<QWidget>(&w, "ProgressBar2")->geometry(), QRect(0, 212, 736, 20));
+    for (qsizetype i = 0; i < inside.size(); ++i)
+      QVERIFY2(inside[i]->geometry() == before[i], qPrintable(inside[i]->objectName()));
+  }
+
+  void focusOrder() {
+    TfrmMain w;
+    Show(w);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QRadioButton* move = Radio(&w, "Verschieben");
+    move->setFocus();
+    QCOMPARE(QApplication::focusWidget(), move);
+    const QList<QWidget*> expected = {
+        Find<QWidget>(&w, "Button2"),
+        Find<QWidget>(&w, "DirectoryEdit1")->focusProxy(),
+        Find<QWidget>(&w, "DirectoryEdit2")->focusProxy(),
+        Find<QWidget>(&w, "Memo1"),
+    };
+    for (QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QCOMPARE(QApplication::focusWidget(), next);
+    }
+    // And back into the options from Go.
+    Find<QWidget>(&w, "Button2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget()->parentWidget(), Find<QWidget>(&w, "RadioGroup1"));
+  }
+
+  void logFollowsItsNewestLine() {
+    TfrmMain w;
+    Show(w);
+    QScrollBar* bar = Find<QPlainTextEdit>(&w, "Memo1")->verticalScrollBar();
+    for (int i = 0; i < 200; ++i) w.AppendLog("line " + std::to_string(i));
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), bar->maximum());
+    // Also when the user has scrolled away meanwhile.
+    bar->setValue(0);
+    w.AppendLog("newest");
+    QCOMPARE(bar->value(), bar->maximum());
+    w.ClearLog();
+    QCOMPARE(LogLines(&w), QStringList());
+  }
+
+  void progressBarsKeepWithinTheirRange() {
+    TfrmMain w;
+    Show(w);
+    auto* files = Find<QProgressBar>(&w, "ProgressBar1");
+    w.SetFileMinimum(0);
+    w.SetFileMaximum(3);
+    w.SetFilePosition(5);
+    QCOMPARE(w.FilePosition(), 3);
+    QCOMPARE(files->value(), 3);
+    w.SetFilePosition(w.FilePosition() + 1);
+    QCOMPARE(w.FilePosition(), 3);
+    // Lowering the maximum pulls the position down with it.
+    w.SetFileMaximum(2);
+    QCOMPARE(w.FilePosition(), 2);
+    QCOMPARE(files->value(), 2);
+    // An empty range (a run's first step, an empty folder) is an empty bar,
+    // not Qt's busy animation.
+    w.SetFileMaximum(0);
+    w.SetFilePosition(0);
+    QCOMPARE(w.FilePosition(), 0);
+    QVERIFY(files->maximum() != 0);
+    QCOMPARE(files->value(), files->minimum());
+
+    auto* scan = Find<QProgressBar>(&w, "ProgressBar2");
+    w.SetScanRange(0, 1000);
+    w.SetScanPosition(1200);
+    QCOMPARE(scan->value(), 1000);
+    w.SetScanVisible(false);
+    QVERIFY(!scan->isVisible());
+    w.SetScanVisible(true);
+    QVERIFY(scan->isVisible());
+  }
+
+  void statusLineSurvivesMenuHover() {
+    TfrmMain w;
+    Show(w);
+    w.SetStatus("Bearbeite Datei 1 von 2");
+    // What a menu item does when the pointer passes over it: hand its
+    // (empty) tip to the window through the menu bar.
+    Find<QAction>(&w, "Beenden2")->showStatusText(Find<QMenuBar>(&w, "MainMenu1"));
+    QCOMPARE(Status(&w), QString("Bearbeite Datei 1 von 2"));
+  }
+
+  void fieldsAsTheRunReadsThem() {
+    // A field holding only blanks counts as empty, and its refusal goes
+    // under the old log.
+    TfrmMain w;
+    Show(w);
+    w.AppendLog("earlier");
+    SetFolders(&w, "   ", "/tmp");
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(LogLines(&w),
+             (QStringList{"earlier", "Bitte gib das Verzeichnis der CHK-Dateien an !!!"}));
+    Find<TDirectoryEdit>(&w, "DirectoryEdit1")->SetText(QStringLiteral("/sömewhere"));
+    QCOMPARE(w.SourceFolder(), std::string("/s\xC3\xB6mewhere"));
+    QCOMPARE(w.OutputFolder(), std::string("/tmp"));
+    QCOMPARE(w.Mode(), 1);
+  }
+
+ private:
+  std::unique_ptr<TfrmInfo> info_;
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
