@@ -86,7 +86,9 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-double MiBps(std::int64_t bytes, double seconds) { return static_cast<double>(bytes) / kMiB / seconds; }
+double MiBps(std::int64_t bytes, double seconds) {
+  return static_cast<double>(bytes) / kMiB / seconds;
+}
 
 }  // namespace
 
@@ -107,7 +109,9 @@ int main(int argc, char** argv) {
   std::int32_t found = 0;
   for (std::uint64_t seed = 1;; ++seed) {
     WriteRandom(path, kFileSize, seed);
-    Timed(path, found, [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners, nullptr, {kMiB, true}); });
+    Timed(path, found, [&](orvik::InputFile& f) {
+      return orvik::ScanFile(f, banners, nullptr, {kMiB, true});
+    });
     if (found < 0) break;
     std::printf("seed %llu holds a banner by chance, trying the next\n",
                 static_cast<unsigned long long>(seed));
@@ -117,7 +121,8 @@ int main(int argc, char** argv) {
   std::vector<double> read_s, scan_s;
   for (int run = 0; run < kRuns; ++run) {
     read_s.push_back(PlainRead(path));
-    scan_s.push_back(Timed(path, found, [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); }));
+    scan_s.push_back(
+        Timed(path, found, [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); }));
     if (found != -1) {
       std::printf("scan found %d in a file without banners\n", found);
       return 1;
@@ -129,13 +134,13 @@ int main(int argc, char** argv) {
   const double walk = Timed(small, walk_found, [&](orvik::InputFile& f) {
     return orvik::testing::ReferenceWalk(f, banners);
   });
-  const double scan_small = Timed(small, scan_small_found, [&](orvik::InputFile& f) {
-    return orvik::ScanFile(f, banners);
-  });
+  const double scan_small = Timed(small, scan_small_found,
+                                  [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); });
   ::unlink(small.c_str());
   ::unlink(path.c_str());
   if (walk_found != scan_small_found) {
-    std::printf("walk and scan disagree on %s: %d vs %d\n", small.c_str(), walk_found, scan_small_found);
+    std::printf("walk and scan disagree on %s: %d vs %d\n", small.c_str(), walk_found,
+                scan_small_found);
     return 1;
   }
 

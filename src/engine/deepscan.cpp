@@ -307,7 +307,8 @@ struct Pass {
   std::int64_t step;
   std::int64_t size;
   ScanObserver* observer;
-  std::vector<unsigned char> buf;
+  std::unique_ptr<unsigned char[]> buf;  // filled by reads only, so never cleared
+  std::size_t block;
   std::int64_t shown = 0;  // progress never goes back, not even on a second pass
 
   // False when the searcher failed.
@@ -315,8 +316,8 @@ struct Pass {
     std::int64_t offset = 0;
     for (;;) {
       bool at_end = false;
-      const std::size_t got = ReadBlock(file, offset, buf.data(), buf.size(), at_end);
-      if (got > 0 && !searcher.Feed(buf.data(), got)) return false;
+      const std::size_t got = ReadBlock(file, offset, buf.get(), block, at_end);
+      if (got > 0 && !searcher.Feed(buf.get(), got)) return false;
       offset += static_cast<std::int64_t>(got);
       if (observer) {
         shown = std::max(shown, std::min(offset, size));
@@ -374,7 +375,9 @@ std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
   // The floor keeps reads sensible when the size was unknown or understated.
   std::size_t block = std::clamp<std::size_t>(options.block_size, 1, std::size_t{1} << 30);
   block = std::min(block, std::max(static_cast<std::size_t>(size) + 1, std::size_t{64} << 10));
-  Pass pass{file, patterns, step, size, observer, std::vector<unsigned char>(block)};
+  Pass pass{file, patterns, step,
+            size, observer, std::make_unique_for_overwrite<unsigned char[]>(block),
+            block};
 
   FirstHits hits(patterns.size(), kNotFound);
   if (!options.portable) {

@@ -14,7 +14,7 @@ namespace orvik {
 class ScanObserver {
  public:
   virtual ~ScanObserver() = default;
-  virtual void ScanStarted(std::int64_t size) = 0;     // before the first read
+  virtual void ScanStarted(std::int64_t size) = 0;       // before the first read
   virtual void ScanProgress(std::int64_t position) = 0;  // read point, never past size
   virtual void ScanFinished() = 0;                       // on every way out
   virtual void ScanIdle() = 0;                           // let the window process events

@@ -39,7 +39,9 @@ const std::string kCompound = "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"s;
 const std::string kMz = "MZ\x90\0\x03\0\0\0\x04\0\0\0\xFF\xFF\0\0"s;
 const std::string kStub = "This program cannot be run in DOS mode."s;
 const std::string kZip = "PK\x03\x04\x14\0\x06\0\x08\0\0\0!\0\0\0\0\0\0\0\0\0\0\0\0\0\x13\0\0\0"s;
-const std::string kMp4 = "\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom"s;
+const std::string kMp4 =
+    "\0\0\0\x18"
+    "ftypmp42\0\0\0\0mp42isom"s;
 const std::string kNc = "CDH\x01\0\0\0\0\x0A\0\0\0\x01\0\0\0\x01\0\0\0n"s;
 
 struct Case {
@@ -65,8 +67,10 @@ class ConfirmedRowsTest : public ::testing::Test {
   // What a run answers for a fragment of these bytes; `scans` gets the list
   // of every deep scan the chain asked for. Each scan's index is also checked
   // against the literal walk over the same file.
-  std::string Identify(const std::string& bytes, std::vector<std::vector<std::string>>* scans = nullptr) {
-    std::ofstream(path(), std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::string Identify(const std::string& bytes,
+                       std::vector<std::vector<std::string>>* scans = nullptr) {
+    std::ofstream(path(), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     auto file = DefaultFiles().OpenRead(path());
     EXPECT_TRUE(file);
     if (!file) return "<not opened>";
@@ -95,23 +99,29 @@ class ConfirmedRowsTest : public ::testing::Test {
 
 TEST_F(ConfirmedRowsTest, CompoundDocuments) {
   const std::vector<Case> cases = {
-      {"Word-Dokument banner", Fragment(8192, {{0, kCompound}, {5000, "Microsoft Office Word-Dokument"}}),
-       ".doc"},
+      {"Word-Dokument banner",
+       Fragment(8192, {{0, kCompound}, {5000, "Microsoft Office Word-Dokument"}}), ".doc"},
       // With L = 76 chunk 1 covers bytes 179..435: both banners first occur there.
       {"Excel before Word in one chunk",
        Fragment(8192, {{0, kCompound}, {300, "Microsoft Excel"}, {340, "Microsoft Word"}}), ".doc"},
       {"Excel in an earlier chunk than Word",
-       Fragment(8192, {{0, kCompound}, {300, "Microsoft Excel"}, {1000, "Microsoft Word"}}), ".xls"},
-      {"Office Excel banner", Fragment(8192, {{0, kCompound}, {3000, "Microsoft Office Excel"}}), ".xls"},
-      {"PowerPoint banner", Fragment(8192, {{0, kCompound}, {3000, "Microsoft PowerPoint"}}), ".ppt"},
+       Fragment(8192, {{0, kCompound}, {300, "Microsoft Excel"}, {1000, "Microsoft Word"}}),
+       ".xls"},
+      {"Office Excel banner", Fragment(8192, {{0, kCompound}, {3000, "Microsoft Office Excel"}}),
+       ".xls"},
+      {"PowerPoint banner", Fragment(8192, {{0, kCompound}, {3000, "Microsoft PowerPoint"}}),
+       ".ppt"},
       {"PowerPoint by its UTF-16 stream name only",
        Fragment(8192, {{0, kCompound}, {7001, Utf16("PowerPoint Document")}}), ".ppt"},
       {"FlashPix image contents",
-       Fragment(8192, {{0, kCompound}, {1234, Utf16("Image") + "\0\0"s + Utf16("Contents")}}), ".fpx"},
-      {"UniPlot document", Fragment(8192, {{0, kCompound}, {4321, "UniPlot (Dateiversion: 4.2)"}}), ".ipw"},
+       Fragment(8192, {{0, kCompound}, {1234, Utf16("Image") + "\0\0"s + Utf16("Contents")}}),
+       ".fpx"},
+      {"UniPlot document", Fragment(8192, {{0, kCompound}, {4321, "UniPlot (Dateiversion: 4.2)"}}),
+       ".ipw"},
       {"D0CF at an odd digit of an unknown file, with a Word banner",
        Fragment(4096, {{0, "\x0D\x0C\xF0"s}, {2000, "Microsoft Word"}}), ".doc"},
-      {"D0CF at an odd digit of an unknown file, no banner", Fragment(4096, {{0, "\x0D\x0C\xF0"s}}), ""},
+      {"D0CF at an odd digit of an unknown file, no banner", Fragment(4096, {{0, "\x0D\x0C\xF0"s}}),
+       ""},
   };
   RunCases(cases);
 }
@@ -129,13 +139,19 @@ TEST_F(ConfirmedRowsTest, Programs) {
   const std::vector<Case> cases = {
       {"stub text", Fragment(4096, {{0, kMz}, {78, kStub}}), ".exe"},
       {"library with the stub is an .exe",
-       Fragment(4096, {{0, kMz}, {78, kStub}, {200, "DllMainCRTStartup"}, {230, "DllRegisterServer"}}), ".exe"},
-      {"library marker without the stub", Fragment(65536, {{0, kMz}, {40000, "DllMainCRTStartup"}}), ".dll"},
-      {"control without the stub", Fragment(65536, {{0, kMz}, {40000, "DllRegisterServer"}}), ".ocx"},
+       Fragment(4096,
+                {{0, kMz}, {78, kStub}, {200, "DllMainCRTStartup"}, {230, "DllRegisterServer"}}),
+       ".exe"},
+      {"library marker without the stub", Fragment(65536, {{0, kMz}, {40000, "DllMainCRTStartup"}}),
+       ".dll"},
+      {"control without the stub", Fragment(65536, {{0, kMz}, {40000, "DllRegisterServer"}}),
+       ".ocx"},
       {"registration in an earlier chunk than the library marker",
-       Fragment(65536, {{0, kMz}, {1000, "DllRegisterServer"}, {30000, "DllMainCRTStartup"}}), ".ocx"},
+       Fragment(65536, {{0, kMz}, {1000, "DllRegisterServer"}, {30000, "DllMainCRTStartup"}}),
+       ".ocx"},
       {"library marker and registration in one chunk",
-       Fragment(65536, {{0, kMz}, {1000, "DllRegisterServer"}, {1040, "DllMainCRTStartup"}}), ".dll"},
+       Fragment(65536, {{0, kMz}, {1000, "DllRegisterServer"}, {1040, "DllMainCRTStartup"}}),
+       ".dll"},
       {"nothing but MZ", Fragment(65536, {{0, kMz}}), ""},
   };
   RunCases(cases);
@@ -146,9 +162,11 @@ TEST_F(ConfirmedRowsTest, RiffContainers) {
   const std::vector<Case> cases = {
       {"AVI in the header", Fragment(4096, {{0, riff + "AVI LIST"}}), ".avi"},
       {"WAVE in the header", Fragment(4096, {{0, riff + "WAVEfmt "}}), ".wav"},
-      {"WAVE in an earlier chunk than AVI", Fragment(4096, {{0, riff + "WAVEfmt "}, {1000, "AVI "}}), ".wav"},
+      {"WAVE in an earlier chunk than AVI",
+       Fragment(4096, {{0, riff + "WAVEfmt "}, {1000, "AVI "}}), ".wav"},
       // L = 8: chunk 1 covers bytes 247..503.
-      {"WAVE before AVI in one chunk", Fragment(4096, {{0, riff}, {380, "WAVE"}, {400, "AVI "}}), ".avi"},
+      {"WAVE before AVI in one chunk", Fragment(4096, {{0, riff}, {380, "WAVE"}, {400, "AVI "}}),
+       ".avi"},
       {"neither", Fragment(4096, {{0, riff + "CDXA"}}), ""},
   };
   RunCases(cases);
@@ -157,9 +175,10 @@ TEST_F(ConfirmedRowsTest, RiffContainers) {
 TEST_F(ConfirmedRowsTest, WebPages) {
   const std::string doctype = "<!DOCTYPE html>\n<!-- page -->\n";
   const std::vector<Case> cases = {
-      {"<html> late in the file", Fragment(300000, {{0, doctype}, {250000, "<html lang=\"de\">"}}), ".html"},
-      {"<HTML> beyond the first megabyte", Fragment(3 << 20, {{0, doctype}, {(3 << 20) - 100, "<HTML>"}}),
+      {"<html> late in the file", Fragment(300000, {{0, doctype}, {250000, "<html lang=\"de\">"}}),
        ".html"},
+      {"<HTML> beyond the first megabyte",
+       Fragment(3 << 20, {{0, doctype}, {(3 << 20) - 100, "<HTML>"}}), ".html"},
       {"no html tag anywhere", Fragment(300000, {{0, doctype}, {250000, "<body>"}}), ""},
   };
   RunCases(cases);
@@ -173,9 +192,11 @@ TEST_F(ConfirmedRowsTest, OfficeOpenXml) {
       {"presentation part", Fragment(65536, {{0, head}, {20000, "ppt/presentation.xml"}}), ".pptx"},
       // L = 40: chunk 92 covers bytes 19780..20036, chunk 91 ends at 19821.
       {"presentation then word in one chunk",
-       Fragment(65536, {{0, head}, {19900, "ppt/presentation.xml"}, {19950, "word/document.xml"}}), ".docx"},
+       Fragment(65536, {{0, head}, {19900, "ppt/presentation.xml"}, {19950, "word/document.xml"}}),
+       ".docx"},
       {"presentation in an earlier chunk than word",
-       Fragment(65536, {{0, head}, {20000, "ppt/presentation.xml"}, {30000, "word/document.xml"}}), ".pptx"},
+       Fragment(65536, {{0, head}, {20000, "ppt/presentation.xml"}, {30000, "word/document.xml"}}),
+       ".pptx"},
       {"no known part", Fragment(65536, {{0, head}, {20000, "docProps/app.xml"}}), ""},
   };
   RunCases(cases);
@@ -183,15 +204,17 @@ TEST_F(ConfirmedRowsTest, OfficeOpenXml) {
 
 TEST_F(ConfirmedRowsTest, OtherFamilies) {
   const std::vector<Case> cases = {
-      {"MP4 with an H.264/ marker", Fragment(200000, {{0, kMp4}, {150000, "x264 - core 164 - H.264/MPEG-4"}}),
-       ".mp4"},
+      {"MP4 with an H.264/ marker",
+       Fragment(200000, {{0, kMp4}, {150000, "x264 - core 164 - H.264/MPEG-4"}}), ".mp4"},
       {"MP4 without it", Fragment(200000, {{0, kMp4}, {150000, "x265 - H.265/HEVC"}}), ""},
       {"Photoshop", Fragment(4096, {{0, "8BPS\0\x01"s}, {500, "8BIM"}}), ".psd"},
       {"Photoshop without resources", Fragment(4096, {{0, "8BPS\0\x01"s}}), ""},
       {"Write", Fragment(4096, {{0, "\x31\xBE\0\0\0\xAB"s}, {900, "end.\r\n"}}), ".wri"},
       {"Help", Fragment(4096, {{0, "ITSF\x03\0\0\0"s}, {120, "ITSP"}}), ".chm"},
-      {"UniPlot data", Fragment(4096, {{0, kNc}, {900, "Uniplot Software GmbH (www.uniplot.de)"}}), ".nc"},
-      {"UniPlot data without the vendor", Fragment(4096, {{0, kNc}, {900, "Uniplot Software GmbH"}}), ""},
+      {"UniPlot data", Fragment(4096, {{0, kNc}, {900, "Uniplot Software GmbH (www.uniplot.de)"}}),
+       ".nc"},
+      {"UniPlot data without the vendor",
+       Fragment(4096, {{0, kNc}, {900, "Uniplot Software GmbH"}}), ""},
   };
   RunCases(cases);
 }

@@ -88,28 +88,36 @@ TEST(DeepScan, EdgeCases) {
       // Chunk 0 ends at digit 512: 508..516 runs over its end and lies whole in chunk 1.
       {"pattern across a chunk edge", Canvas(600).Put(508, "57415645").Bytes(), kRiff, 1},
       {"pattern at an odd digit", Canvas(600).Put(333, "57415645").Bytes(), kRiff, 1},
-      {"odd-length pattern at an odd digit", Canvas(600).Put(333, "474946383").Bytes(),
-       {"474946383"}, 0},
-      {"odd pattern needs its last high nibble", Canvas(600).Put(333, "47494638").Put(341, "2").Bytes(),
-       {"474946383"}, -1},
+      {"odd-length pattern at an odd digit",
+       Canvas(600).Put(333, "474946383").Bytes(),
+       {"474946383"},
+       0},
+      {"odd pattern needs its last high nibble",
+       Canvas(600).Put(333, "47494638").Put(341, "2").Bytes(),
+       {"474946383"},
+       -1},
       {"lower index wins inside a chunk, though later in it",
        Canvas(600).Put(20, "57415645").Put(400, "415649").Bytes(), kRiff, 0},
       // WAVE in chunk 0, AVI first held by chunk 1.
       {"lower index only in a later chunk loses",
        Canvas(600).Put(20, "57415645").Put(510, "415649").Bytes(), kRiff, 1},
       // WAVE at digit 1000 is first whole in chunk 2 (digits 988..1500); AVI ending at 1500 too.
-      {"both first whole in the same chunk", Canvas(2000).Put(1000, "57415645").Put(1494, "415649").Bytes(),
-       kRiff, 0},
+      {"both first whole in the same chunk",
+       Canvas(2000).Put(1000, "57415645").Put(1494, "415649").Bytes(), kRiff, 0},
       {"one digit further and AVI belongs to the next chunk",
        Canvas(2000).Put(1000, "57415645").Put(1496, "415649").Bytes(), kRiff, 1},
       {"lower-case patterns never occur", Canvas(100).Put(10, "D0CF").Bytes(), {"d0cf"}, -1},
-      {"a list with a lower-case entry still finds the others", Canvas(100).Put(11, "D0CF").Bytes(),
-       {"d0cf", "D0CF"}, 1},
+      {"a list with a lower-case entry still finds the others",
+       Canvas(100).Put(11, "D0CF").Bytes(),
+       {"d0cf", "D0CF"},
+       1},
       // With blocks of 4 bytes the buffer still holds 43 44 from the block
       // before when the last block brings only 41 42.
       {"stale buffer bytes are not data", FromHex("000043444142"), {"41424344"}, -1},
       {"a pattern repeated in the list answers with its first index",
-       Canvas(300).Put(50, "415649").Bytes(), {"57415645", "415649", "415649"}, 1},
+       Canvas(300).Put(50, "415649").Bytes(),
+       {"57415645", "415649", "415649"},
+       1},
   };
   for (const EdgeCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,7 +187,8 @@ class RandomCases {
 
   void NewList() {
     static const std::vector<std::string> kAlphabets = {"0123456789ABCDEF", "0F", "05A", "4D"};
-    static const std::vector<std::int64_t> kLongest = {1, 2, 3, 5, 8, 12, 34, 40, 76, 120, 253, 254};
+    static const std::vector<std::int64_t> kLongest = {1,  2,  3,  5,   8,   12,
+                                                       34, 40, 76, 120, 253, 254};
     alphabet_ = kAlphabets[Index(kAlphabets.size())];
     const std::int64_t longest = kLongest[Index(kLongest.size())];
     step_ = 255 - longest;
@@ -190,9 +199,22 @@ class RandomCases {
 
   // A file for the current list; `what` says how it was made.
   std::string NewFile(std::int64_t& fail_from, std::string& what) {
-    const std::vector<std::int64_t> sizes = {0,    1,    2,    127,  255,  256,
-                                             257,  511,  512,  513,  4095, 4096,
-                                             4097, 2 * step_ + 256, 2 * step_ + 257, Pick(0, 6000)};
+    const std::vector<std::int64_t> sizes = {0,
+                                             1,
+                                             2,
+                                             127,
+                                             255,
+                                             256,
+                                             257,
+                                             511,
+                                             512,
+                                             513,
+                                             4095,
+                                             4096,
+                                             4097,
+                                             2 * step_ + 256,
+                                             2 * step_ + 257,
+                                             Pick(0, 6000)};
     const std::int64_t size = sizes[Index(sizes.size())];
     std::string text = Digits(2 * size);
     std::ostringstream out;
@@ -219,7 +241,9 @@ class RandomCases {
   std::int64_t Pick(std::int64_t lo, std::int64_t hi) {  // inclusive
     return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng_);
   }
-  std::size_t Index(std::size_t n) { return static_cast<std::size_t>(Pick(0, static_cast<std::int64_t>(n) - 1)); }
+  std::size_t Index(std::size_t n) {
+    return static_cast<std::size_t>(Pick(0, static_cast<std::int64_t>(n) - 1));
+  }
   std::string Digits(std::int64_t count) {
     std::string s;
     for (std::int64_t i = 0; i < count; ++i) s += alphabet_[Index(alphabet_.size())];

@@ -32,8 +32,8 @@ inline std::int32_t ReferenceWalk(InputFile& file, const std::vector<std::string
     for (std::size_t i = 0; i < patterns.size(); ++i)
       if (hex.find(patterns[i]) != std::string::npos) return static_cast<std::int32_t>(i);
     if (n < 256) return -1;
-    position += n;             // the read advanced the position
-    position -= longest + 1;   // and the walk seeks back L + 1 bytes
+    position += n;            // the read advanced the position
+    position -= longest + 1;  // and the walk seeks back L + 1 bytes
   }
 }
 
