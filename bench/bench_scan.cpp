@@ -7,8 +7,8 @@
 // banners (checked with the plain searcher), reads it once to have it in the
 // page cache, then alternates plain 1 MiB read() passes with ScanFile passes
 // over the banner list and reports the medians. The literal chunked walk is
-// timed on the first 16 MiB so the speed-up over it shows. The last line is
-// the ratio of scan to read throughput.
+// timed on a 16 MiB file of its own so the speed-up over it shows. The last
+// line is the ratio of scan to read throughput.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -55,6 +55,8 @@ void WriteRandom(const std::string& path, std::int64_t size, std::uint64_t seed)
     for (auto& word : block) word = SplitMix(seed);
     if (::write(fd, block.data(), kMiB) != kMiB) Fail("write " + path);
   }
+  // On disk before timing starts, so no write-back competes with the passes.
+  if (::fsync(fd) != 0) Fail("fsync " + path);
   ::close(fd);
 }
 
@@ -131,11 +133,15 @@ int main(int argc, char** argv) {
 
   WriteRandom(small, kWalkSize, 1);
   std::int32_t walk_found = 0, scan_small_found = 0;
-  const double walk = Timed(small, walk_found, [&](orvik::InputFile& f) {
-    return orvik::testing::ReferenceWalk(f, banners);
-  });
-  const double scan_small = Timed(small, scan_small_found,
-                                  [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); });
+  std::vector<double> walk_s, scan_small_s;
+  for (int run = 0; run < 3; ++run) {
+    walk_s.push_back(Timed(small, walk_found, [&](orvik::InputFile& f) {
+      return orvik::testing::ReferenceWalk(f, banners);
+    }));
+    scan_small_s.push_back(Timed(small, scan_small_found,
+                                 [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); }));
+  }
+  const double walk = Median(walk_s), scan_small = Median(scan_small_s);
   ::unlink(small.c_str());
   ::unlink(path.c_str());
   if (walk_found != scan_small_found) {
@@ -148,8 +154,9 @@ int main(int argc, char** argv) {
   const double scan_rate = MiBps(kFileSize, Median(scan_s));
   std::printf("plain read(), 1 MiB blocks:  %8.0f MiB/s (median of %d)\n", read_rate, kRuns);
   std::printf("ScanFile, row 36 banners:    %8.0f MiB/s (median of %d)\n", scan_rate, kRuns);
-  std::printf("chunked walk, 16 MiB:        %8.1f MiB/s (ScanFile on it: %.0f MiB/s, %.0fx)\n",
-              MiBps(kWalkSize, walk), MiBps(kWalkSize, scan_small), walk / scan_small);
+  std::printf(
+      "chunked walk, 16 MiB:        %8.1f MiB/s (median of 3; ScanFile on it %.0f MiB/s, %.0fx)\n",
+      MiBps(kWalkSize, walk), MiBps(kWalkSize, scan_small), walk / scan_small);
   std::printf("scan/read ratio: %.2f\n", scan_rate / read_rate);
   return 0;
 }
