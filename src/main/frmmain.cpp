@@ -8,6 +8,7 @@
 #include <QShowEvent>
 #include <QStyle>
 #include <algorithm>
+#include <limits>
 
 #include "catalogue.h"
 #include "credits.h"
@@ -225,8 +226,15 @@ void TfrmMain::SetScanVisible(bool visible) { ui->ProgressBar2->setVisible(visib
 void TfrmMain::ShowRange(QProgressBar* bar, const Range& range) {
   // An empty range shows as an empty bar, as it would with any other
   // toolkit; QProgressBar would animate 0..0 as "busy".
-  const int maximum = range.maximum > range.minimum ? range.maximum : range.minimum + 1;
-  bar->setRange(range.minimum, maximum);
+  int minimum = range.minimum;
+  int maximum = range.maximum;
+  if (maximum == minimum) {
+    if (maximum < std::numeric_limits<int>::max())
+      ++maximum;
+    else
+      --minimum;
+  }
+  bar->setRange(minimum, maximum);
   bar->setValue(range.position);
 }
 
