@@ -1,0 +1,154 @@
+// ScanFile against the literal chunked walk of the tests (reference_walk.h):
+// the fast scan, in every reading size and with both searchers, must answer
+// what the walk answers, also when the file fails to read from some byte on.
+//
+// Input layout (every input is valid):
+//   byte 0        number of patterns, 1 + b % 8
+//   per pattern   kind byte, length byte (1 + b % 254 digits), then
+//                   kind even: the digits, two per byte (high nibble first);
+//                   kind odd:  two bytes, a digit offset into the file's hex
+//                              text where the pattern is taken from, so that
+//                              patterns occur, at odd digits and chunk edges too
+//   2 bytes       a byte offset from which reads fail (0xFFFF: never)
+//   the rest      the file's content
+// A short input simply ends the list; missing digits count as 0.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "deepscan.h"
+#include "hex.h"
+#include "reference_walk.h"
+
+namespace {
+
+class Reader {
+ public:
+  Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  int Byte() { return at_ < size_ ? data_[at_++] : 0; }
+  int Word() {
+    const int high = Byte();
+    return high << 8 | Byte();
+  }
+  std::string Rest() {
+    std::string rest(reinterpret_cast<const char*>(data_) + std::min(at_, size_),
+                     size_ - std::min(at_, size_));
+    at_ = size_;
+    return rest;
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+  std::size_t at_ = 0;
+};
+
+struct Spec {
+  bool from_file;
+  std::size_t length;
+  std::string digits;      // literal
+  std::size_t offset = 0;  // from the file's hex text
+};
+
+// Checks the promises to the observer: started once before anything else,
+// progress within the size, finished exactly once.
+class CheckingObserver : public orvik::ScanObserver {
+ public:
+  void ScanStarted(std::int64_t size) override {
+    if (started_ || finished_) std::abort();
+    started_ = true;
+    size_ = size;
+  }
+  void ScanProgress(std::int64_t position) override {
+    if (!started_ || finished_ || position < 0 || position > size_) std::abort();
+  }
+  void ScanFinished() override {
+    if (!started_ || finished_) std::abort();
+    finished_ = true;
+  }
+  void ScanIdle() override {
+    if (!started_ || finished_) std::abort();
+  }
+  bool balanced() const { return started_ == finished_; }
+
+ private:
+  bool started_ = false, finished_ = false;
+  std::int64_t size_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  Reader in(data, size);
+  std::vector<Spec> specs(1 + static_cast<std::size_t>(in.Byte() % 8));
+  for (Spec& s : specs) {
+    s.from_file = in.Byte() & 1;
+    s.length = 1 + static_cast<std::size_t>(in.Byte() % 254);
+    if (s.from_file) {
+      s.offset = static_cast<std::size_t>(in.Word());
+    } else {
+      for (std::size_t i = 0; i < s.length; i += 2) {
+        const int b = in.Byte();
+        s.digits += kDigits[b >> 4];
+        s.digits += kDigits[b & 15];
+      }
+      s.digits.resize(s.length);
+    }
+  }
+  const int fail = in.Word();
+  const std::int64_t fail_from = fail == 0xFFFF ? -1 : fail;
+  const std::string content = in.Rest();
+
+  const std::string hex = orvik::BufToHex(content.data(), static_cast<std::int64_t>(content.size()));
+  std::vector<std::string> patterns;
+  for (const Spec& s : specs) {
+    if (!s.from_file) {
+      patterns.push_back(s.digits);
+    } else if (hex.empty()) {
+      patterns.push_back(std::string(s.length, '0'));
+    } else {
+      const std::size_t at = s.offset % hex.size();
+      patterns.push_back(hex.substr(at, std::min(s.length, hex.size() - at)));
+    }
+  }
+
+  orvik::testing::MemoryFile reference_file(content, fail_from);
+  const std::int32_t expected = orvik::testing::ReferenceWalk(reference_file, patterns);
+
+  auto check = [&](const char* how, std::int32_t got, const CheckingObserver& observer) {
+    if (got == expected && observer.balanced()) return;
+    std::fprintf(stderr, "%s: ScanFile says %d, the walk %d (file %zu bytes, fail_from %lld)\n",
+                 how, got, expected, content.size(), static_cast<long long>(fail_from));
+    std::abort();
+  };
+  // Compiling a pattern list for Hyperscan costs far more than a scan, so
+  // one list in four goes through the compiled matcher too: the rest run
+  // many times faster through the plain search, which shares everything
+  // after the matching. The choice follows from the list, so it replays.
+  std::size_t list_hash = 0;
+  for (const std::string& p : patterns) list_hash = list_hash * 31 + std::hash<std::string>{}(p);
+  const bool compiled = list_hash % 4 == 0;
+  if (compiled) {
+    orvik::testing::MemoryFile file(content, fail_from);
+    CheckingObserver observer;
+    check("default", orvik::ScanFile(file, patterns, &observer), observer);
+  }
+  for (bool portable : {false, true}) {
+    if (!portable && !compiled) continue;
+    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{255}, std::size_t{257},
+                              std::size_t{4096}}) {
+      orvik::testing::MemoryFile file(content, fail_from);
+      CheckingObserver observer;
+      orvik::ScanOptions options;
+      options.block_size = block;
+      options.portable = portable;
+      check(portable ? "portable" : "compiled", orvik::ScanFile(file, patterns, &observer, options),
+            observer);
+    }
+  }
+  return 0;
+}
