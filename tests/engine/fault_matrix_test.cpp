@@ -1,7 +1,9 @@
 // Faults and odd inputs during a recovery run. Whatever goes wrong, the run
-// goes on with the next file, says in one log line what failed, and every
-// fragment's bytes are still there in full afterwards: in the source folder,
-// or as exactly one complete output file.
+// goes on with the next file, and every fragment's bytes are still there in
+// full afterwards: in the source folder, or as exactly one complete output
+// file. A copy or move that fails gets one log line, in the current language,
+// saying why; a fragment that cannot be read counts as not identified and
+// stays where it is, without a line (as an unidentified file has none).
 //
 // Faults that a real file system run as root can produce (a missing or
 // vanished folder, an existing target, long names, odd entries, a small full
@@ -13,13 +15,13 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <random>
 #include <set>
@@ -257,6 +259,7 @@ struct World {
   Fragments kept;                      // files (paths) that must keep their bytes
   std::vector<std::string> not_opened;  // paths the run must never open
   std::vector<std::string> mounts;
+  std::string skip;  // why this machine cannot set the case up
   char cwd[4096] = {};
 };
 
@@ -286,9 +289,9 @@ void ExpectNothingLost(const World& w, const Fragments& fragments, bool copy_mod
       EXPECT_FALSE(IsTemp(e)) << "temporary file left: " << path;
       if (w.kept.count(path) || IsTemp(e)) continue;
       const std::string stem = e.substr(0, e.rfind('.'));
-      if (fragments.count(stem) && fs::path(w.view.source) != fs::path(dir))
+      if (fragments.count(stem))
         outputs_of[stem].push_back(path);
-      else if (!fragments.count(e))
+      else
         ADD_FAILURE() << "unexpected file in the output: " << path;
     }
   }
@@ -320,15 +323,18 @@ std::ostream& operator<<(std::ostream& os, const Case& c) { return os << c.name;
 
 const std::string kLong = std::string(247, 'N') + ".CHK";  // 251 characters
 
-// A 1 MiB tmpfs as the output folder; false where mounting is not allowed.
-bool MountSmallTmpfs(World& w) {
+// A 1 MiB tmpfs as the output folder, where mounting is allowed.
+void MountSmallTmpfs(World& w) {
   const std::string dir = w.out_root / "small";
   fs::create_directory(dir);
-  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) return false;
+  if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    w.skip = std::string("cannot mount a 1 MiB tmpfs here (") + std::strerror(errno) +
+             "; needs CAP_SYS_ADMIN); the injected full disk cases cover a full disk";
+    return;
+  }
   w.mounts.push_back(dir);
   w.view.output = dir;
   w.outputs = {dir};
-  return true;
 }
 
 const Case kCases[] = {
@@ -462,7 +468,7 @@ const Case kCases[] = {
     // A real 1 MiB tmpfs: the second 600 KB file does not fit, the rest does.
     {"RealTmpfsFullCopy", "/tmp", 0, 0,
      [](World& w) {
-       if (!MountSmallTmpfs(w)) return;
+       MountSmallTmpfs(w);
        for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(600 << 10));
        WriteFile(w.src + "/C.CHK", Jpeg(100 << 10));
      },
@@ -470,7 +476,7 @@ const Case kCases[] = {
       " !! Kopieren fehlgeschlagen: B.CHK (Datenträger voll)", " --> C.CHK als .jpg identifiziert"}},
     {"RealTmpfsFullMove", "/tmp", 1, 1,
      [](World& w) {
-       if (!MountSmallTmpfs(w)) return;
+       MountSmallTmpfs(w);
        for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(600 << 10));
        WriteFile(w.src + "/C.CHK", Jpeg(100 << 10));
      },
@@ -640,7 +646,11 @@ const Case kCases[] = {
     {"CharacterDeviceNamedChk", "/tmp", 0, 1,
      [](World& w) {
        // The same device as /dev/zero: read, it never ends.
-       if (::mknod((w.src + "/DEV.CHK").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) return;
+       if (::mknod((w.src + "/DEV.CHK").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
+         w.skip = std::string("cannot create a device node here (") + std::strerror(errno) +
+                  "; needs CAP_MKNOD)";
+         return;
+       }
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.not_opened.push_back(w.src + "/DEV.CHK");
      },
@@ -660,10 +670,7 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   w.view.mode = c.mode;
   Language = c.language;
   c.arrange(w);
-  if (std::string(c.name).starts_with("RealTmpfs") && w.mounts.empty())
-    GTEST_SKIP() << "cannot mount a 1 MiB tmpfs here (needs CAP_SYS_ADMIN); the injected full disk covers it";
-  if (std::string(c.name) == "CharacterDeviceNamedChk" && !Exists(w.src + "/DEV.CHK"))
-    GTEST_SKIP() << "cannot create a device node here (needs CAP_MKNOD)";
+  if (!w.skip.empty()) GTEST_SKIP() << w.skip;
 
   Fragments fragments;
   std::map<std::string, mode_t> kinds;
