@@ -27,13 +27,18 @@ QByteArray resource(const QString &name)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Out-of-range reads give 0, which every check then rejects.
 quint32 le32(const QByteArray &data, qsizetype at)
 {
+    if (at < 0 || at + 4 > data.size())
+        return 0;
     return qFromLittleEndian<quint32>(data.constData() + at);
 }
 
 quint16 le16(const QByteArray &data, qsizetype at)
 {
+    if (at < 0 || at + 2 > data.size())
+        return 0;
     return qFromLittleEndian<quint16>(data.constData() + at);
 }
 
