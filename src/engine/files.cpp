@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <vector>
@@ -210,14 +211,19 @@ int PosixFiles::CopyToTemp(const std::string& src, const std::string& dst_dir, b
     return e;
   };
 
-  std::vector<char> buf(1 << 20);
+  // Sized to the file, up to 1 MiB, and not cleared: most fragments are a
+  // few KiB, and a run copies tens of thousands of them.
+  struct stat st;
+  const off_t size = ::fstat(in.get(), &st) == 0 ? st.st_size : 0;
+  const std::size_t capacity = static_cast<std::size_t>(std::clamp<off_t>(size, 4096, 1 << 20));
+  const auto buf = std::make_unique_for_overwrite<char[]>(capacity);
   off_t at = 0;
   for (;;) {
-    ssize_t n = sys_.Pread(in.get(), buf.data(), buf.size(), at);
+    ssize_t n = sys_.Pread(in.get(), buf.get(), capacity, at);
     if (n < 0) return fail(errno);
     if (n == 0) break;
     for (ssize_t done = 0; done < n;) {
-      ssize_t w = sys_.Write(out.get(), buf.data() + done, static_cast<std::size_t>(n - done));
+      ssize_t w = sys_.Write(out.get(), buf.get() + done, static_cast<std::size_t>(n - done));
       if (w < 0) return fail(errno);
       if (w == 0) return fail(ENOSPC);
       done += w;
