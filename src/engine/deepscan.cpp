@@ -36,6 +36,7 @@
 #include <hs/hs.h>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <map>
 #include <memory>
@@ -299,6 +300,25 @@ std::size_t ReadBlock(InputFile& file, std::int64_t offset, unsigned char* buf, 
   return got;
 }
 
+// The window gets its turn after every block, so a block should not take
+// much longer than this to read and search. On a slow disk (a damaged drive,
+// a USB stick) a block that took longer makes the next ones proportionally
+// smaller, down to kMinBlock; quick blocks let them grow back to the full
+// size. Blocks never change the answer.
+constexpr std::chrono::steady_clock::duration kBlockTime = std::chrono::milliseconds(10);
+constexpr std::size_t kMinBlock = 16 << 10;
+
+std::size_t NextBlock(std::size_t current, std::size_t full,
+                      std::chrono::steady_clock::duration took) {
+  const std::size_t floor = std::min(kMinBlock, full);
+  if (took > kBlockTime) {
+    const double scaled = static_cast<double>(current) * kBlockTime.count() / took.count();
+    return std::max(floor, static_cast<std::size_t>(scaled));
+  }
+  if (took < kBlockTime / 4) return std::min(full, 2 * current);
+  return current;
+}
+
 // Reads the data from its start into a searcher until the data ends or
 // nothing later can change the answer.
 struct Pass {
@@ -314,10 +334,13 @@ struct Pass {
   // False when the searcher failed.
   bool Run(Searcher& searcher, const FirstHits& hits) {
     std::int64_t offset = 0;
+    std::size_t want = block;  // the next read's size, at most the buffer's
     for (;;) {
       bool at_end = false;
-      const std::size_t got = ReadBlock(file, offset, buf.get(), block, at_end);
+      const auto start = std::chrono::steady_clock::now();
+      const std::size_t got = ReadBlock(file, offset, buf.get(), want, at_end);
       if (got > 0 && !searcher.Feed(buf.get(), got)) return false;
+      want = NextBlock(want, block, std::chrono::steady_clock::now() - start);
       offset += static_cast<std::int64_t>(got);
       if (observer) {
         shown = std::max(shown, std::min(offset, size));

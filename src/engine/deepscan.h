@@ -37,7 +37,9 @@ std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
 // How ScanFile reads and searches. The result never depends on it; tests
 // shrink the blocks to reach their edges cheaply and check both searchers.
 struct ScanOptions {
-  std::size_t block_size = std::size_t{1} << 20;  // bytes per read; 0 counts as 1
+  // Bytes per read; 0 counts as 1. Reads that take long make later blocks
+  // smaller, so the observer hears from the scan often also on a slow disk.
+  std::size_t block_size = std::size_t{1} << 20;
   bool portable = false;  // plain substring search instead of the compiled matcher
 };
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "files.h"
 #include "hex.h"
@@ -395,6 +397,36 @@ TEST(DeepScan, WindowGetsItsTurnAfterEveryMegabyte) {
   recorder.ExpectWellFormed(size);
   ASSERT_GE(recorder.events.size(), 3u);
   EXPECT_EQ(recorder.events[recorder.events.size() - 3].value, size) << "last progress";
+}
+
+TEST(DeepScan, SlowReadsGetSmallerBlocksAndTheSameAnswer) {
+  // A disk that delivers 20 bytes a microsecond: a 1 MiB block takes over
+  // 50 ms, too long for the window to wait, so the next blocks are smaller.
+  // Slowness only makes blocks smaller, so a busy machine cannot fail this.
+  class SlowFile : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      asked.push_back(n);
+      std::this_thread::sleep_for(std::chrono::microseconds(n / 20));
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    std::vector<std::size_t> asked;
+  };
+  std::string data(3 << 20, '\0');
+  data.replace(data.size() - 100, 4, "WAVE");
+  data.replace(data.size() / 2, 4, "WAVE");
+  MemoryFile fast(data);
+  const std::int32_t expected = ScanFile(fast, kRiff, nullptr, {1 << 20, false});
+  ASSERT_EQ(expected, 1);
+  SlowFile slow(data);
+  Recorder recorder;
+  EXPECT_EQ(ScanFile(slow, kRiff, &recorder, {1 << 20, false}), expected);
+  recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
+  ASSERT_GE(slow.asked.size(), 2u);
+  EXPECT_EQ(slow.asked.front(), std::size_t{1} << 20);
+  for (std::size_t i = 1; i < slow.asked.size(); ++i)
+    EXPECT_LT(slow.asked[i], std::size_t{1} << 20) << "read " << i;
 }
 
 TEST(DeepScan, InvalidListTellsTheObserverNothing) {
