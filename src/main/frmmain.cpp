@@ -132,12 +132,12 @@ void TfrmMain::Button2Click() {
     TfrmMain& window;
     ~Done() {
       window.running_ = false;
-      window.FlushLog();
+      window.ShowPending();
     }
   } done{*this};
   since_events_.invalidate();
   // The closing lines come after the run's last event processing, so the
-  // guard's flush is what shows them.
+  // guard is what shows them, with the final bars and status line.
   orvik::RecoveryRun(*this, orvik::DefaultFiles());
 }
 
@@ -186,25 +186,29 @@ void TfrmMain::FlushLog() {
   bar->setValue(bar->maximum());
 }
 
-void TfrmMain::SetStatus(const std::string& text) { ui->StatusBar1->showMessage(FromEngine(text)); }
+void TfrmMain::SetStatus(const std::string& text) {
+  status_ = text;
+  status_changed_ = true;
+  if (!running_) ShowPending();
+}
 
 void TfrmMain::SetFileMinimum(int value) {
   files_.minimum = value;
   files_.maximum = std::max(files_.maximum, value);
   files_.position = std::clamp(files_.position, files_.minimum, files_.maximum);
-  ShowRange(ui->ProgressBar1, files_);
+  if (!running_) ShowRange(ui->ProgressBar1, files_);
 }
 
 void TfrmMain::SetFileMaximum(int value) {
   files_.maximum = value;
   files_.minimum = std::min(files_.minimum, value);
   files_.position = std::clamp(files_.position, files_.minimum, files_.maximum);
-  ShowRange(ui->ProgressBar1, files_);
+  if (!running_) ShowRange(ui->ProgressBar1, files_);
 }
 
 void TfrmMain::SetFilePosition(int value) {
   files_.position = std::clamp(value, files_.minimum, files_.maximum);
-  ShowRange(ui->ProgressBar1, files_);
+  if (!running_) ShowRange(ui->ProgressBar1, files_);
 }
 
 int TfrmMain::FilePosition() { return files_.position; }
@@ -213,15 +217,32 @@ void TfrmMain::SetScanRange(int minimum, int maximum) {
   scan_.minimum = minimum;
   scan_.maximum = std::max(minimum, maximum);
   scan_.position = std::clamp(scan_.position, scan_.minimum, scan_.maximum);
-  ShowRange(ui->ProgressBar2, scan_);
+  if (!running_) ShowRange(ui->ProgressBar2, scan_);
 }
 
 void TfrmMain::SetScanPosition(int value) {
   scan_.position = std::clamp(value, scan_.minimum, scan_.maximum);
-  ShowRange(ui->ProgressBar2, scan_);
+  if (!running_) ShowRange(ui->ProgressBar2, scan_);
 }
 
-void TfrmMain::SetScanVisible(bool visible) { ui->ProgressBar2->setVisible(visible); }
+void TfrmMain::SetScanVisible(bool visible) {
+  scan_visible_ = visible;
+  if (!running_) ShowPending();
+}
+
+void TfrmMain::ShowPending() {
+  FlushLog();
+  ShowRange(ui->ProgressBar1, files_);
+  ShowRange(ui->ProgressBar2, scan_);
+  // A scan that began and ended since the last pass never shows its bar,
+  // and the log below it does not jump.
+  if (ui->ProgressBar2->isHidden() == scan_visible_) ui->ProgressBar2->setVisible(scan_visible_);
+  if (status_changed_) {
+    status_changed_ = false;
+    const QString text = FromEngine(status_);
+    if (ui->StatusBar1->currentMessage() != text) ui->StatusBar1->showMessage(text);
+  }
+}
 
 void TfrmMain::ShowRange(QProgressBar* bar, const Range& range) {
   // An empty range shows as an empty bar, as it would with any other
@@ -234,13 +255,13 @@ void TfrmMain::ShowRange(QProgressBar* bar, const Range& range) {
     else
       --minimum;
   }
-  bar->setRange(minimum, maximum);
-  bar->setValue(range.position);
+  if (bar->minimum() != minimum || bar->maximum() != maximum) bar->setRange(minimum, maximum);
+  if (bar->value() != range.position) bar->setValue(range.position);
 }
 
 void TfrmMain::ProcessEvents() {
   if (since_events_.isValid() && since_events_.nsecsElapsed() < kEventsIntervalNs) return;
-  FlushLog();
+  ShowPending();
   QCoreApplication::processEvents();
   // Measured from the end: slow repaints cannot eat the time between two.
   since_events_.start();

@@ -75,12 +75,23 @@ class TfrmMain : public QMainWindow, public orvik::RunView {
   };
   void ShowRange(QProgressBar* bar, const Range& range);
   void FlushLog();
+  // Hands what the run asked for since the last pass to the widgets.
+  void ShowPending();
 
   Ui::TfrmMain* ui;
   // The logical state of both bars, which QProgressBar cannot hold as is: it
   // ignores positions outside its range, and shows a busy animation for 0..0.
   Range files_;
   Range scan_;
+  // During a run, the bars, the status line and the scan bar's visibility
+  // reach the widgets only when the window gets to process events, and only
+  // when they changed: nothing can show them earlier, and QProgressBar
+  // repaints at once on a value change, so thousands of files or blocks a
+  // second would otherwise spend the run painting. Outside a run every
+  // change shows at once.
+  bool scan_visible_ = true;
+  std::string status_;
+  bool status_changed_ = false;
   // Log lines of a run not yet handed to Memo1.
   QStringList pending_log_;
   bool running_ = false;
