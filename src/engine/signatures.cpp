@@ -1,5 +1,9 @@
 #include "signatures.h"
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
 namespace orvik {
 
 namespace {
@@ -110,16 +114,82 @@ const std::vector<ConfirmedRow> kConfirmedRows = {
      {".nc"}},
 };
 
-bool Holds(std::string_view hex, const HeaderRow& row) {
-  switch (row.condition) {
+// Which of the chain's patterns occur in a hex text, found in one pass.
+// IdentifyExt runs once per fragment, tens of thousands of times in a run,
+// and one find per pattern cost several microseconds a header: more than
+// copying a small fragment. Each pattern is filed under its first four
+// characters; every position of the text looks up the patterns filed under
+// the four characters there and compares the rest. Same answers as Occurs.
+class PatternIndex {
+ public:
+  PatternIndex() {
+    for (const HeaderRow& row : kHeaderRows) {
+      rows_.emplace_back();
+      for (std::string_view p : row.patterns) rows_.back().push_back(Add(p));
+    }
+    for (const ConfirmedRow& row : kConfirmedRows) families_.push_back(Add(row.header));
+  }
+
+  // present[i] tells whether pattern i occurs in `hex`.
+  void Find(std::string_view hex, std::vector<char>& present) const {
+    present.assign(patterns_.size(), 0);
+    for (std::size_t id : short_) present[id] = Occurs(hex, patterns_[id]);
+    for (std::size_t at = 0; at + kKey <= hex.size(); ++at) {
+      for (std::size_t id : buckets_[Bucket(hex.data() + at)]) {
+        const std::string_view p = patterns_[id];
+        if (!present[id] && hex.substr(at, p.size()) == p) present[id] = 1;
+      }
+    }
+  }
+
+  const std::vector<std::size_t>& Row(std::size_t i) const { return rows_[i]; }
+  std::size_t Family(std::size_t i) const { return families_[i]; }
+
+ private:
+  static constexpr std::size_t kKey = 4;
+  static constexpr std::size_t kBuckets = 4096;
+
+  static std::size_t Bucket(const char* key) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < kKey; ++i) v = v << 8 | static_cast<unsigned char>(key[i]);
+    return (v * 2654435761u) >> 20;  // the top 12 bits
+  }
+
+  std::size_t Add(std::string_view pattern) {
+    for (std::size_t id = 0; id < patterns_.size(); ++id)
+      if (patterns_[id] == pattern) return id;
+    const std::size_t id = patterns_.size();
+    patterns_.push_back(pattern);
+    if (pattern.size() < kKey)
+      short_.push_back(id);
+    else
+      buckets_[Bucket(pattern.data())].push_back(id);
+    return id;
+  }
+
+  std::vector<std::string_view> patterns_;
+  std::vector<std::size_t> short_;  // fewer than kKey characters: searched whole
+  std::array<std::vector<std::size_t>, kBuckets> buckets_;
+  std::vector<std::vector<std::size_t>> rows_;  // header row -> its patterns
+  std::vector<std::size_t> families_;           // confirmed row -> its header pattern
+};
+
+const PatternIndex& Index() {
+  static const PatternIndex index;
+  return index;
+}
+
+bool Holds(const std::vector<char>& present, const std::vector<std::size_t>& ids,
+           Condition condition) {
+  switch (condition) {
     case C::Present:
-      return Occurs(hex, row.patterns[0]);
+      return present[ids[0]];
     case C::AnyPresent:
-      for (std::string_view p : row.patterns)
-        if (Occurs(hex, p)) return true;
+      for (std::size_t id : ids)
+        if (present[id]) return true;
       return false;
     case C::PresentSecondAbsent:
-      return Occurs(hex, row.patterns[0]) && !Occurs(hex, row.patterns[1]);
+      return present[ids[0]] && !present[ids[1]];
   }
   return false;
 }
@@ -130,11 +200,16 @@ std::span<const HeaderRow> HeaderRows() { return kHeaderRows; }
 std::span<const ConfirmedRow> ConfirmedRows() { return kConfirmedRows; }
 
 std::string IdentifyExt(std::string_view hex, const DeepScan& scan) {
-  for (const HeaderRow& row : kHeaderRows)
-    if (Holds(hex, row)) return std::string(row.extension);
+  const PatternIndex& index = Index();
+  std::vector<char> present;
+  index.Find(hex, present);
+  for (std::size_t i = 0; i < kHeaderRows.size(); ++i)
+    if (Holds(present, index.Row(i), kHeaderRows[i].condition))
+      return std::string(kHeaderRows[i].extension);
 
-  for (const ConfirmedRow& row : kConfirmedRows) {
-    if (!Occurs(hex, row.header)) continue;
+  for (std::size_t i = 0; i < kConfirmedRows.size(); ++i) {
+    const ConfirmedRow& row = kConfirmedRows[i];
+    if (!present[index.Family(i)]) continue;
     const std::vector<std::string> list(row.list.begin(), row.list.end());
     const std::int32_t found = scan ? scan(list) : -1;
     if (found < 0 || static_cast<std::size_t>(found) >= row.extension.size()) return {};

@@ -176,5 +176,70 @@ TEST(Chain, ConfirmedRowsAreTriedInOrder) {
   }
 }
 
+// The chain as written: every row tests its patterns with Occurs, in order.
+std::string WalkRows(std::string_view hex, const DeepScan& scan) {
+  for (const HeaderRow& row : HeaderRows()) {
+    bool holds = false;
+    switch (row.condition) {
+      case Condition::Present:
+        holds = Occurs(hex, row.patterns[0]);
+        break;
+      case Condition::AnyPresent:
+        for (std::string_view p : row.patterns) holds = holds || Occurs(hex, p);
+        break;
+      case Condition::PresentSecondAbsent:
+        holds = Occurs(hex, row.patterns[0]) && !Occurs(hex, row.patterns[1]);
+        break;
+    }
+    if (holds) return std::string(row.extension);
+  }
+  for (const ConfirmedRow& row : ConfirmedRows()) {
+    if (!Occurs(hex, row.header)) continue;
+    const std::int32_t found = scan(std::vector<std::string>(row.list.begin(), row.list.end()));
+    if (found < 0 || static_cast<std::size_t>(found) >= row.extension.size()) return {};
+    return std::string(row.extension[static_cast<std::size_t>(found)]);
+  }
+  return {};
+}
+
+// IdentifyExt finds all patterns in one pass; it must answer as the walk
+// does, with patterns planted at odd digits and at both ends, halves of
+// patterns, several at once, and texts that are not hex at all.
+TEST(Chain, OnePassAnswersAsTheWalkOfRows) {
+  std::vector<std::string_view> all;
+  for (const HeaderRow& row : HeaderRows())
+    all.insert(all.end(), row.patterns.begin(), row.patterns.end());
+  for (const ConfirmedRow& row : ConfirmedRows()) all.push_back(row.header);
+  const DeepScan scan = [](const std::vector<std::string>& list) {
+    return static_cast<std::int32_t>(list.size() % 3) - 1;
+  };
+
+  std::uint64_t state = 7;
+  auto next = [&state] {
+    state = state * 6364136223846793005u + 1442695040888963407u;
+    return state >> 33;
+  };
+  int identified = 0;
+  for (int round = 0; round < 20000; ++round) {
+    std::string text;
+    const std::size_t length = next() % 260;
+    const char* alphabet = round % 7 == 0 ? "0123456789ABCDEFabc x" : "0123456789ABCDEF";
+    const std::size_t letters = std::char_traits<char>::length(alphabet);
+    for (std::size_t i = 0; i < length; ++i) text += alphabet[next() % letters];
+    for (std::uint64_t plants = next() % 4; plants > 0; --plants) {
+      const std::string_view p = all[next() % all.size()];
+      const std::size_t at = text.empty() ? 0 : next() % text.size();
+      text.replace(at, std::min(p.size(), text.size() - at),
+                   p.substr(0, next() % 5 == 0 ? p.size() / 2 : p.size()));
+    }
+    const std::string expected = WalkRows(text, scan);
+    identified += !expected.empty();
+    ASSERT_EQ(IdentifyExt(text, scan), expected) << text;
+  }
+  EXPECT_GT(identified, 5000);  // the plants reached the rows
+  for (std::string_view text : {"", "D", "D0C", "D0CF", "4D5A", "31BE", "0D0CF"})
+    EXPECT_EQ(IdentifyExt(text, scan), WalkRows(text, scan)) << text;
+}
+
 }  // namespace
 }  // namespace orvik
