@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -139,12 +140,17 @@ void RecoveryRun(RunView& view, FileServices& files) {
   view.AppendLog(std::to_string(file_count) + GetLangText(3));
 
   // The processing listing is taken whole before the first file is touched,
-  // so files moved away meanwhile cannot disturb it; sorted, the log reads
-  // in name order.
+  // so files moved away meanwhile cannot disturb it. Files go in name order,
+  // so the log reads in name order: taken one at a time from a heap, which
+  // is built in linear time, so that a folder of 100,000 fragments does not
+  // keep the window waiting for a sort before its first file.
   std::vector<std::string> names;
   if (files.ListChk(view.SourceFolder(), names) && !names.empty()) {
-    std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
+    const auto later = std::greater<>();
+    std::make_heap(names.begin(), names.end(), later);
+    for (auto end = names.end(); end != names.begin(); --end) {
+      std::pop_heap(names.begin(), end, later);
+      const std::string& name = *(end - 1);
       identified += ProcessChkFile(view, files, name);
       view.SetFilePosition(view.FilePosition() + 1);
       SetStatusLine(view, file_count);
