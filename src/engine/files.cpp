@@ -109,7 +109,8 @@ std::string TempName(const std::string& dir) {
 // Anything else is refused before it is opened, since opening alone acts on
 // some entries: a tape rewinds, a watchdog arms, a writer waiting on a FIFO
 // is let through. The check after opening catches an entry swapped meanwhile.
-int OpenRegular(Sys& sys, const std::string& path, int& err) {
+// `size` gets the file's size as the check after opening saw it.
+int OpenRegular(Sys& sys, const std::string& path, int& err, off_t* size = nullptr) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) {
     err = errno;
@@ -134,6 +135,7 @@ int OpenRegular(Sys& sys, const std::string& path, int& err) {
     sys.Close(fd);
     return -1;
   }
+  if (size) *size = st.st_size;
   return fd;
 }
 
@@ -198,7 +200,8 @@ std::unique_ptr<InputFile> PosixFiles::OpenRead(const std::string& path) {
 int PosixFiles::CopyToTemp(const std::string& src, const std::string& dst_dir, bool flush,
                            std::string& temp) {
   int err = 0;
-  Fd in(sys_, OpenRegular(sys_, src, err));
+  off_t size = 0;
+  Fd in(sys_, OpenRegular(sys_, src, err, &size));
   if (in.get() < 0) return err;
 
   temp = TempName(dst_dir);
@@ -213,8 +216,6 @@ int PosixFiles::CopyToTemp(const std::string& src, const std::string& dst_dir, b
 
   // Sized to the file, up to 1 MiB, and not cleared: most fragments are a
   // few KiB, and a run copies tens of thousands of them.
-  struct stat st;
-  const off_t size = ::fstat(in.get(), &st) == 0 ? st.st_size : 0;
   const std::size_t capacity = static_cast<std::size_t>(std::clamp<off_t>(size, 4096, 1 << 20));
   const auto buf = std::make_unique_for_overwrite<char[]>(capacity);
   off_t at = 0;
