@@ -45,6 +45,10 @@ constexpr Captions kCaptions[2] = {
 // 100,000 small files then spends its time on files, not on repainting, and
 // the window still answers well within a frame.
 constexpr qint64 kEventsIntervalNs = 5'000'000;
+// What the run wrote reaches the widgets at most once a frame of a 60 Hz
+// screen: more often could not be seen, and each time costs a layout of the
+// new log lines and a paint.
+constexpr qint64 kShowIntervalNs = 16'000'000;
 
 // The engine's texts are 8-bit: names as the file system lists them, joined
 // with catalogue words. Both are decoded as the file system's names are.
@@ -136,6 +140,7 @@ void TfrmMain::Button2Click() {
     }
   } done{*this};
   since_events_.invalidate();
+  since_shown_.invalidate();
   // The closing lines come after the run's last event processing, so the
   // guard is what shows them, with the final bars and status line.
   orvik::RecoveryRun(*this, orvik::DefaultFiles());
@@ -157,9 +162,17 @@ std::int32_t TfrmMain::ProcessChkFile(const std::string& name) {
 
 // --- RunView ---------------------------------------------------------------
 
-std::string TfrmMain::SourceFolder() { return ToEngine(ui->DirectoryEdit1->Text()); }
+std::string TfrmMain::SourceFolder() { return source_.Of(ui->DirectoryEdit1->Text()); }
 
-std::string TfrmMain::OutputFolder() { return ToEngine(ui->DirectoryEdit2->Text()); }
+std::string TfrmMain::OutputFolder() { return output_.Of(ui->DirectoryEdit2->Text()); }
+
+const std::string& TfrmMain::EngineText::Of(const QString& text) {
+  if (text != text_) {
+    text_ = text;
+    engine_ = ToEngine(text);
+  }
+  return engine_;
+}
 
 int TfrmMain::Mode() { return ui->RadioGroup1->ItemIndex(); }
 
@@ -256,12 +269,21 @@ void TfrmMain::ShowRange(QProgressBar* bar, const Range& range) {
       --minimum;
   }
   if (bar->minimum() != minimum || bar->maximum() != maximum) bar->setRange(minimum, maximum);
-  if (bar->value() != range.position) bar->setValue(range.position);
+  if (bar->value() != range.position) {
+    // QProgressBar paints itself at once when a new value shows; here it is
+    // painted with the rest of the window when events are next processed.
+    bar->setUpdatesEnabled(false);
+    bar->setValue(range.position);
+    bar->setUpdatesEnabled(true);
+  }
 }
 
 void TfrmMain::ProcessEvents() {
   if (since_events_.isValid() && since_events_.nsecsElapsed() < kEventsIntervalNs) return;
-  ShowPending();
+  if (!since_shown_.isValid() || since_shown_.nsecsElapsed() >= kShowIntervalNs) {
+    ShowPending();
+    since_shown_.start();
+  }
   QCoreApplication::processEvents();
   // Measured from the end: slow repaints cannot eat the time between two.
   since_events_.start();

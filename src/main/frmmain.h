@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QMainWindow>
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <string>
@@ -78,6 +79,17 @@ class TfrmMain : public QMainWindow, public orvik::RunView {
   // Hands what the run asked for since the last pass to the widgets.
   void ShowPending();
 
+  // A folder field's text as the engine takes it. The run reads the field
+  // for every file; the text is converted again only when it has changed.
+  class EngineText {
+   public:
+    const std::string& Of(const QString& text);
+
+   private:
+    QString text_;
+    std::string engine_;
+  };
+
   Ui::TfrmMain* ui;
   // The logical state of both bars, which QProgressBar cannot hold as is: it
   // ignores positions outside its range, and shows a busy animation for 0..0.
@@ -94,8 +106,11 @@ class TfrmMain : public QMainWindow, public orvik::RunView {
   bool status_changed_ = false;
   // Log lines of a run not yet handed to Memo1.
   QStringList pending_log_;
+  EngineText source_;
+  EngineText output_;
   bool running_ = false;
   QElapsedTimer since_events_;
+  QElapsedTimer since_shown_;
 };
 
 // The one main window; start-up creates it.
