@@ -17,8 +17,10 @@
 // timings, and all are removed at the end: a file system without a journal
 // (ext4 as this machine has it) searches past recently deleted inodes when it
 // creates files, which would make every timing after a removal many times
-// slower. Times are wall clock; the CPU seconds of the process follow them,
-// since a shared machine disturbs the first more than the second.
+// slower. For the same reason, on such a file system leave some minutes
+// between two runs of this benchmark (or after removing many files).
+// Times are wall clock; the CPU seconds of the process follow them, since a
+// shared machine disturbs the first more than the second.
 //
 // During the window runs a zero-interval timer fires on every pass of event
 // processing; the longest gap between two passes (and from the start of the
@@ -228,10 +230,11 @@ class NullView : public orvik::RunView {
   int maximum_ = 0, position_ = 0, lines_ = 0;
 };
 
-// Fires on every pass of event processing and keeps the longest gap.
+// Fires on every pass of event processing and keeps the longest gap, with
+// the number of files the window had done when it ended.
 class StallMeter {
  public:
-  StallMeter() {
+  explicit StallMeter(TfrmMain& window) : window_(window) {
     timer_.setInterval(0);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
   }
@@ -247,15 +250,21 @@ class StallMeter {
     Tick();
   }
   double LongestMs() const { return static_cast<double>(longest_) / 1e6; }
+  int FilesBeforeLongest() const { return files_before_longest_; }
   long passes() const { return passes_; }
 
  private:
   void Tick() {
     const qint64 now = clock_.nsecsElapsed();
-    longest_ = std::max(longest_, now - last_);
+    if (now - last_ > longest_) {
+      longest_ = now - last_;
+      files_before_longest_ = window_.FilePosition();
+    }
     last_ = now;
     ++passes_;
   }
+  TfrmMain& window_;
+  int files_before_longest_ = 0;
   QTimer timer_;
   QElapsedTimer clock_;
   qint64 last_ = 0;
@@ -336,8 +345,9 @@ int main(int argc, char** argv) {
   auto* output_field = window.findChild<TDirectoryEdit*>(QStringLiteral("DirectoryEdit2"));
   auto* mode = window.findChild<TRadioGroup*>(QStringLiteral("RadioGroup1"));
   if (!source_field || !output_field || !mode) Fail("main window controls");
-  StallMeter meter;
+  StallMeter meter(window);
   double longest_stall = 0;
+  int stall_files = 0;
   long fewest_passes = -1;
 
   std::vector<std::string> folders;  // removed at the end
@@ -362,7 +372,10 @@ int main(int argc, char** argv) {
       window.Button2Click();
       meter.Stop();
     });
-    longest_stall = std::max(longest_stall, meter.LongestMs());
+    if (meter.LongestMs() > longest_stall) {
+      longest_stall = meter.LongestMs();
+      stall_files = meter.FilesBeforeLongest();
+    }
     fewest_passes = fewest_passes < 0 ? meter.passes() : std::min(fewest_passes, meter.passes());
     return t;
   };
@@ -411,6 +424,7 @@ int main(int argc, char** argv) {
     std::printf("%-26s %7.2f s %7.2f s\n", s->label, s->Wall(), s->Cpu());
   std::printf("event passes per window run: at least %ld\n", fewest_passes);
   std::printf("peak memory: %ld MiB\n", peak);
+  std::printf("the longest stall ended with %d files done\n", stall_files);
   std::printf("longest stall: %.0f ms\n", longest_stall);
   std::printf("window/copy ratio: %.2f\n", copy.Wall() / plain.Wall());
   return 0;
