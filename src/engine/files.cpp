@@ -230,6 +230,7 @@ int PosixFiles::CopyToTemp(const std::string& src, const std::string& dst_dir, b
       done += w;
     }
     at += n;
+    if (at < size) CopyIdle();
   }
   if (flush && sys_.Fsync(out.get()) != 0) return fail(errno);
   if (int e = out.CloseChecked()) {

@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvik {
@@ -50,6 +52,21 @@ class FileServices {
   // 0 on success, otherwise an errno value.
   virtual int Copy(const std::string& src, const std::string& dst) = 0;
   virtual int Move(const std::string& src, const std::string& dst) = 0;
+
+  // Called between the blocks of a copy while more is to come (also of the
+  // copy that a move across file systems makes), so that copying a fragment
+  // of many gigabytes does not freeze the window. Returns the one it replaces.
+  std::function<void()> SetCopyIdle(std::function<void()> idle) {
+    return std::exchange(copy_idle_, std::move(idle));
+  }
+
+ protected:
+  void CopyIdle() const {
+    if (copy_idle_) copy_idle_();
+  }
+
+ private:
+  std::function<void()> copy_idle_;
 };
 
 // The system calls that PosixFiles makes. Each returns what the call of the

@@ -129,6 +129,14 @@ void RecoveryRun(RunView& view, FileServices& files) {
     return;
   }
 
+  // A copy of a large fragment lets the window process events between its
+  // blocks, as the run does between files.
+  struct CopyIdle {
+    FileServices& files;
+    std::function<void()> before;
+    ~CopyIdle() { files.SetCopyIdle(std::move(before)); }
+  } copy_idle{files, files.SetCopyIdle([&view] { view.ProcessEvents(); })};
+
   view.ClearLog();
   view.AppendLog(GetLangText(2));
   view.AppendLog(kSeparatorLine);

@@ -283,6 +283,26 @@ TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
   EXPECT_EQ(view.log[10], "Quote: 100.00 %");
 }
 
+// Copying a large fragment lets the window process events between the
+// copy's blocks; small ones copy in one block and add no event processing.
+TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
+  const std::string big = Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x');
+  WriteFile(src / "BIG.CHK", big);
+  WriteFile(src / "SMALL.CHK", "%PDF-1.4 body");
+  view.mode = 0;
+  int during_copy = 0;
+  view.on_events = [&] {
+    for (const std::string& name : Entries(out.path()))
+      if (name.rfind(kTempPrefix, 0) == 0) ++during_copy;
+  };
+  Go();
+  EXPECT_EQ(during_copy, 3);  // after each but the last of four 1 MiB blocks
+  EXPECT_EQ(view.events, 2 + 2 + 1 + 3);
+  EXPECT_EQ(Entries(out.path()), (Lines{"BIG.CHK.jpg", "SMALL.CHK.pdf"}));
+  EXPECT_EQ(ReadFile(out / "BIG.CHK.jpg"), big);
+  EXPECT_FALSE(DefaultFiles().SetCopyIdle({})) << "the run leaves no idle behind";
+}
+
 TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
   std::string doc = Bytes("D0CF11E0A1B11AE1") + std::string(5000, '\0') + "Microsoft Excel";
   WriteFile(src / "DOC.CHK", doc);
