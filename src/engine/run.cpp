@@ -131,11 +131,11 @@ void RecoveryRun(RunView& view, FileServices& files) {
 
   // A copy of a large fragment lets the window process events between its
   // blocks, as the run does between files.
-  struct CopyIdle {
+  struct RestoreCopyIdle {
     FileServices& files;
     std::function<void()> before;
-    ~CopyIdle() { files.SetCopyIdle(std::move(before)); }
-  } copy_idle{files, files.SetCopyIdle([&view] { view.ProcessEvents(); })};
+    ~RestoreCopyIdle() { files.SetCopyIdle(std::move(before)); }
+  } restore{files, files.SetCopyIdle([&view] { view.ProcessEvents(); })};
 
   view.ClearLog();
   view.AppendLog(GetLangText(2));
