@@ -45,10 +45,11 @@ constexpr Captions kCaptions[2] = {
 // 100,000 small files then spends its time on files, not on repainting, and
 // the window still answers well within a frame.
 constexpr qint64 kEventsIntervalNs = 5'000'000;
-// What the run wrote reaches the widgets at most once a frame of a 60 Hz
-// screen: more often could not be seen, and each time costs a layout of the
-// new log lines and a paint.
-constexpr qint64 kShowIntervalNs = 16'000'000;
+// What the run wrote reaches the widgets at most 25 times a second: the log
+// scrolls and the bars move smoothly, a faster log could not be read, and
+// each hand-over lays out and paints the log anew. Input is still handled
+// every 5 ms, and whatever it changes is painted in the same pass.
+constexpr qint64 kShowIntervalNs = 40'000'000;
 
 // The engine's texts are 8-bit: names as the file system lists them, joined
 // with catalogue words. Both are decoded as the file system's names are.
