@@ -175,9 +175,11 @@ FileServices& DefaultFiles() {
 bool PosixFiles::ListChk(const std::string& dir, std::vector<std::string>& names) {
   DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return false;
+  std::size_t seen = 0;
   while (const dirent* e = ::readdir(d)) {
     std::string name = e->d_name;
     if (IsChkName(name)) names.push_back(std::move(name));
+    if (++seen % 1024 == 0) Idle();
   }
   ::closedir(d);
   return true;
@@ -230,7 +232,7 @@ int PosixFiles::CopyToTemp(const std::string& src, const std::string& dst_dir, b
       done += w;
     }
     at += n;
-    if (at < size) CopyIdle();
+    if (at < size) Idle();
   }
   if (flush && sys_.Fsync(out.get()) != 0) return fail(errno);
   if (int e = out.CloseChecked()) {

@@ -53,20 +53,21 @@ class FileServices {
   virtual int Copy(const std::string& src, const std::string& dst) = 0;
   virtual int Move(const std::string& src, const std::string& dst) = 0;
 
-  // Called between the blocks of a copy while more is to come (also of the
-  // copy that a move across file systems makes), so that copying a fragment
-  // of many gigabytes does not freeze the window. Returns the one it replaces.
-  std::function<void()> SetCopyIdle(std::function<void()> idle) {
-    return std::exchange(copy_idle_, std::move(idle));
+  // Called now and then during a long operation, so that the window does
+  // not freeze: every 1024 entries of a listing, and between the blocks of a
+  // copy while more is to come (also of the copy that a move across file
+  // systems makes). Returns the one it replaces.
+  std::function<void()> SetIdle(std::function<void()> idle) {
+    return std::exchange(idle_, std::move(idle));
   }
 
  protected:
-  void CopyIdle() const {
-    if (copy_idle_) copy_idle_();
+  void Idle() const {
+    if (idle_) idle_();
   }
 
  private:
-  std::function<void()> copy_idle_;
+  std::function<void()> idle_;
 };
 
 // The system calls that PosixFiles makes. Each returns what the call of the

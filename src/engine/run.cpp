@@ -129,13 +129,14 @@ void RecoveryRun(RunView& view, FileServices& files) {
     return;
   }
 
-  // A copy of a large fragment lets the window process events between its
-  // blocks, as the run does between files.
-  struct RestoreCopyIdle {
+  // Listing a folder of 100,000 entries or copying a fragment of many
+  // gigabytes lets the window process events meanwhile, as the run does
+  // between files.
+  struct RestoreIdle {
     FileServices& files;
     std::function<void()> before;
-    ~RestoreCopyIdle() { files.SetCopyIdle(std::move(before)); }
-  } restore{files, files.SetCopyIdle([&view] { view.ProcessEvents(); })};
+    ~RestoreIdle() { files.SetIdle(std::move(before)); }
+  } restore{files, files.SetIdle([&view] { view.ProcessEvents(); })};
 
   view.ClearLog();
   view.AppendLog(GetLangText(2));

@@ -300,7 +300,25 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
   EXPECT_EQ(view.events, 2 + 2 + 1 + 3);
   EXPECT_EQ(Entries(out.path()), (Lines{"BIG.CHK.jpg", "SMALL.CHK.pdf"}));
   EXPECT_EQ(ReadFile(out / "BIG.CHK.jpg"), big);
-  EXPECT_FALSE(DefaultFiles().SetCopyIdle({})) << "the run leaves no idle behind";
+  EXPECT_FALSE(DefaultFiles().SetIdle({})) << "the run leaves no idle behind";
+}
+
+// Both listings of a large folder let the window process events while they
+// read it, whatever the entries are; a small folder lists without.
+TEST_F(Run, WindowGetsItsTurnWhileALargeFolderIsListed) {
+  for (int i = 0; i < 2100; ++i) WriteFile(src / ("other" + std::to_string(i)), "");
+  WriteFile(src / "A.CHK", "");
+  view.mode = -1;
+  int counting = 0, processing = 0;
+  view.on_events = [&] {
+    if (view.log.size() == 2 && view.file_max == 0) ++counting;  // also the pass before it
+    if (view.log.size() == 3 && view.file_pos == 0) ++processing;
+  };
+  Go();
+  EXPECT_EQ(view.log[2], "1 .CHK Dateien im VZ gefunden!");
+  EXPECT_GE(counting, 1 + 2);
+  EXPECT_GE(processing, 2);
+  EXPECT_EQ(view.events, 8);  // after the opening lines and the count, two per listing, 1 file, end
 }
 
 TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
