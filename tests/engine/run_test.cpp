@@ -318,7 +318,9 @@ TEST_F(Run, WindowGetsItsTurnWhileALargeFolderIsListed) {
   EXPECT_EQ(view.log[2], "1 .CHK Dateien im VZ gefunden!");
   EXPECT_GE(counting, 1 + 2);
   EXPECT_GE(processing, 2);
-  EXPECT_EQ(view.events, 8);  // after the opening lines and the count, two per listing, 1 file, end
+  // After the opening lines and after the count, two in each listing, one
+  // after the file and one at the end.
+  EXPECT_EQ(view.events, 8);
 }
 
 TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
