@@ -46,7 +46,7 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-struct Spec {
+struct Plant {
   bool from_file;
   std::size_t length;
   std::string digits;      // literal
@@ -84,8 +84,8 @@ class CheckingObserver : public orvik::ScanObserver {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const char kDigits[] = "0123456789ABCDEF";
   Reader in(data, size);
-  std::vector<Spec> specs(1 + static_cast<std::size_t>(in.Byte() % 8));
-  for (Spec& s : specs) {
+  std::vector<Plant> plants(1 + static_cast<std::size_t>(in.Byte() % 8));
+  for (Plant& s : plants) {
     s.from_file = in.Byte() & 1;
     s.length = 1 + static_cast<std::size_t>(in.Byte() % 254);
     if (s.from_file) {
@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string hex = orvik::BufToHex(content.data(), static_cast<std::int64_t>(content.size()));
   std::vector<std::string> patterns;
-  for (const Spec& s : specs) {
+  for (const Plant& s : plants) {
     if (!s.from_file) {
       patterns.push_back(s.digits);
     } else if (hex.empty()) {
