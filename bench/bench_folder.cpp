@@ -47,6 +47,7 @@
 
 #include "directoryedit.h"
 #include "frmmain.h"
+#include "headless_view.h"
 #include "radiogroup.h"
 #include "run.h"
 
@@ -205,30 +206,6 @@ void PlainCopy(const std::string& from, const std::string& to) {
   if (copied != fragment_count) Fail("baseline copied " + std::to_string(copied) + " files");
 }
 
-// A view that remembers only what the run reads back.
-class NullView : public orvik::RunView {
- public:
-  NullView(std::string source, std::string output) : source_(source), output_(output) {}
-  std::string SourceFolder() override { return source_; }
-  std::string OutputFolder() override { return output_; }
-  int Mode() override { return 0; }
-  void ClearLog() override {}
-  void AppendLog(const std::string&) override { ++lines_; }
-  void SetStatus(const std::string&) override {}
-  void SetFileMinimum(int) override {}
-  void SetFileMaximum(int value) override { maximum_ = value; }
-  void SetFilePosition(int value) override { position_ = std::min(value, maximum_); }
-  int FilePosition() override { return position_; }
-  void SetScanRange(int, int) override {}
-  void SetScanPosition(int) override {}
-  void SetScanVisible(bool) override {}
-  void ProcessEvents() override {}
-  int lines() const { return lines_; }
-
- private:
-  std::string source_, output_;
-  int maximum_ = 0, position_ = 0, lines_ = 0;
-};
 
 // Fires on every pass of event processing and keeps the longest gap, with
 // the number of files the window had done when it ended.
@@ -390,7 +367,7 @@ int main(int argc, char** argv) {
     Flush(root);
 
     out = fresh(r + "engine");
-    NullView view(fragments, out);
+    orvik::HeadlessView view(fragments, out, 0);
     engine.runs.push_back(Timed([&] { orvik::RecoveryRun(view, orvik::DefaultFiles()); }));
     check(out, "the engine run");
 

@@ -15,34 +15,10 @@
 #include <string>
 
 #include "files.h"
+#include "headless_view.h"
 #include "run.h"
 
 namespace {
-
-class SilentView : public orvik::RunView {
- public:
-  SilentView(std::string source, std::string output, int mode)
-      : source_(std::move(source)), output_(std::move(output)), mode_(mode) {}
-  std::string SourceFolder() override { return source_; }
-  std::string OutputFolder() override { return output_; }
-  int Mode() override { return mode_; }
-  void ClearLog() override {}
-  void AppendLog(const std::string&) override {}
-  void SetStatus(const std::string&) override {}
-  void SetFileMinimum(int) override {}
-  void SetFileMaximum(int value) override { maximum_ = value; }
-  void SetFilePosition(int value) override { position_ = std::min(value, maximum_); }
-  int FilePosition() override { return position_; }
-  void SetScanRange(int, int) override {}
-  void SetScanPosition(int) override {}
-  void SetScanVisible(bool) override {}
-  void ProcessEvents() override {}
-
- private:
-  std::string source_, output_;
-  int mode_;
-  int maximum_ = 0, position_ = 0;
-};
 
 // Counts the file system calls and stops the process before the chosen one.
 class StoppingSys : public orvik::Sys {
@@ -99,7 +75,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  SilentView view(argv[2], argv[3], mode == "copy" ? 0 : mode == "move" ? 1 : -1);
+  orvik::HeadlessView view(argv[2], argv[3], mode == "copy" ? 0 : mode == "move" ? 1 : -1);
   StoppingSys sys(argc == 5 ? std::atol(argv[4]) : 0);
   orvik::PosixFiles files(sys);
   orvik::RecoveryRun(view, files);
