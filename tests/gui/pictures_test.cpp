@@ -5,8 +5,12 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
-#include <QtEndian>
 #include <QtTest>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -32,14 +36,16 @@ quint32 le32(const QByteArray &data, qsizetype at)
 {
     if (at < 0 || at + 4 > data.size())
         return 0;
-    return qFromLittleEndian<quint32>(data.constData() + at);
+    const auto *p = reinterpret_cast<const uchar *>(data.constData()) + at;
+    return quint32(p[0]) | quint32(p[1]) << 8 | quint32(p[2]) << 16 | quint32(p[3]) << 24;
 }
 
 quint16 le16(const QByteArray &data, qsizetype at)
 {
     if (at < 0 || at + 2 > data.size())
         return 0;
-    return qFromLittleEndian<quint16>(data.constData() + at);
+    const auto *p = reinterpret_cast<const uchar *>(data.constData()) + at;
+    return quint16(p[0] | p[1] << 8);
 }
 
 } // namespace
@@ -52,6 +58,8 @@ private slots:
     void png();
     void germanFlagBands();
     void icoHoldsTheSixIcons();
+    void icoCheckCatchesDefects_data();
+    void icoCheckCatchesDefects();
 };
 
 void PicturesTest::png_data()
@@ -127,51 +135,150 @@ void PicturesTest::germanFlagBands()
     }
 }
 
-void PicturesTest::icoHoldsTheSixIcons()
+namespace {
+
+// The .ico's own reading of the six images, or why it cannot be read. The
+// DIBs are decoded here, byte for byte, rather than through Qt's ICO reader:
+// that one hands back premultiplied pixels, and converting them back rounds
+// differently depending on which routine the processor lets Qt pick.
+QString icoProblem(const QByteArray &ico, QList<QImage> &images)
 {
     const QList<int> sizes = {256, 128, 64, 48, 32, 16};
-    const QByteArray ico = resource(QStringLiteral("orvik.ico"));
-    QVERIFY(ico.size() > 6 + 16 * 6);
-
+    images.clear();
+    if (ico.size() < 6 + 16 * 6)
+        return QStringLiteral("too short");
     // Directory: an icon with six 32-bit images; the 256 one as PNG, the
     // others as DIBs whose height counts the colour rows and the mask rows.
-    QCOMPARE(le16(ico, 0), quint16(0));
-    QCOMPARE(le16(ico, 2), quint16(1));
-    QCOMPARE(le16(ico, 4), quint16(6));
+    if (le16(ico, 0) != 0 || le16(ico, 2) != 1 || le16(ico, 4) != 6)
+        return QStringLiteral("not an icon of six images");
     for (int i = 0; i < 6; ++i) {
         const qsizetype entry = 6 + 16 * i;
         const int size = sizes[i];
-        QCOMPARE(int(quint8(ico[entry])), size % 256);
-        QCOMPARE(int(quint8(ico[entry + 1])), size % 256);
-        QCOMPARE(le16(ico, entry + 6), quint16(32));
+        const QString which = QStringLiteral("icon %1: ").arg(size);
+        if (int(quint8(ico[entry])) != size % 256 || int(quint8(ico[entry + 1])) != size % 256)
+            return which + QStringLiteral("wrong size in the directory");
+        if (le16(ico, entry + 6) != 32)
+            return which + QStringLiteral("not 32 bits per pixel");
         const quint32 length = le32(ico, entry + 8);
         const quint32 offset = le32(ico, entry + 12);
-        QVERIFY(offset + length <= quint32(ico.size()));
+        if (quint64(offset) + length > quint64(ico.size()))
+            return which + QStringLiteral("data beyond the file");
         if (size == 256) {
-            QCOMPARE(ico.mid(offset, 8), pngSignature);
-        } else {
-            const int maskStride = (size + 31) / 32 * 4;
-            QCOMPARE(le32(ico, offset), quint32(40));
-            QCOMPARE(le32(ico, offset + 4), quint32(size));
-            QCOMPARE(le32(ico, offset + 8), quint32(2 * size));
-            QCOMPARE(le16(ico, offset + 14), quint16(32));
-            QCOMPARE(length, quint32(40 + size * size * 4 + maskStride * size));
+            if (ico.mid(offset, 8) != pngSignature)
+                return which + QStringLiteral("not PNG-compressed");
+            images.append(QImage::fromData(ico.mid(offset, length), "png").convertToFormat(QImage::Format_ARGB32));
+            continue;
         }
+        const int maskStride = (size + 31) / 32 * 4;
+        if (le32(ico, offset) != 40 || le32(ico, offset + 4) != quint32(size) ||
+            le32(ico, offset + 8) != quint32(2 * size) || le16(ico, offset + 14) != 32 ||
+            length != quint32(40 + size * size * 4 + maskStride * size))
+            return which + QStringLiteral("bad DIB header");
+        // BGRA rows, bottom row first, then the AND mask rows, bottom first.
+        QImage image(size, size, QImage::Format_ARGB32);
+        const auto *pixels = reinterpret_cast<const uchar *>(ico.constData()) + offset + 40;
+        const uchar *mask = pixels + size * size * 4;
+        for (int row = 0; row < size; ++row) {
+            const int y = size - 1 - row;
+            for (int x = 0; x < size; ++x) {
+                const uchar *p = pixels + (row * size + x) * 4;
+                image.setPixel(x, y, qRgba(p[2], p[1], p[0], p[3]));
+                // A set mask bit lets the background through: exactly the
+                // fully transparent pixels, for readers that ignore alpha.
+                const bool clear = mask[row * maskStride + x / 8] & (0x80 >> (x % 8));
+                if (clear != (p[3] == 0))
+                    return which + QStringLiteral("AND mask disagrees with alpha at %1,%2").arg(x).arg(y);
+            }
+        }
+        images.append(image);
     }
+    return {};
+}
 
-    // A reader sees the same pixels as the PNGs: catches swapped channels
-    // and rows written top-down.
-    QImageReader reader(QStringLiteral(":/pictures/orvik.ico"));
-    QCOMPARE(reader.imageCount(), 6);
+// Why the .ico's images are not the PNGs, or nothing: compared exactly.
+QString icoDiffersFromPngs(const QByteArray &ico)
+{
+    QList<QImage> images;
+    if (QString problem = icoProblem(ico, images); !problem.isEmpty())
+        return problem;
+    const QList<int> sizes = {256, 128, 64, 48, 32, 16};
     for (int i = 0; i < 6; ++i) {
-        QVERIFY(reader.jumpToImage(i));
-        const QImage fromIco = reader.read().convertToFormat(QImage::Format_ARGB32);
-        QVERIFY2(!fromIco.isNull(), qPrintable(reader.errorString()));
         const QImage png =
             QImage(QStringLiteral(":/pictures/icon_%1.png").arg(sizes[i])).convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(fromIco.size(), QSize(sizes[i], sizes[i]));
-        QVERIFY2(fromIco == png, qPrintable(QStringLiteral("icon %1 differs from its PNG").arg(sizes[i])));
+        if (images[i] != png)
+            return QStringLiteral("icon %1 differs from its PNG").arg(sizes[i]);
     }
+    return {};
+}
+
+// Copies of the .ico with one real defect each.
+QByteArray withDibPixels(QByteArray ico, int image, const std::function<void(uchar *pixels, int size)> &change)
+{
+    const QList<int> sizes = {256, 128, 64, 48, 32, 16};
+    const quint32 offset = le32(ico, 6 + 16 * image + 12);
+    change(reinterpret_cast<uchar *>(ico.data()) + offset + 40, sizes[image]);
+    return ico;
+}
+
+} // namespace
+
+void PicturesTest::icoHoldsTheSixIcons()
+{
+    const QByteArray ico = resource(QStringLiteral("orvik.ico"));
+    const QString problem = icoDiffersFromPngs(ico);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+
+    // Qt, which the window uses, reads the same six images. It returns them
+    // premultiplied, so they are compared premultiplied, within the one step
+    // of rounding that its conversion routines may differ by.
+    QImageReader reader(QStringLiteral(":/pictures/orvik.ico"));
+    QCOMPARE(reader.imageCount(), 6);
+    const QList<int> sizes = {256, 128, 64, 48, 32, 16};
+    for (int i = 0; i < 6; ++i) {
+        QVERIFY(reader.jumpToImage(i));
+        const QImage fromQt = reader.read().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY2(!fromQt.isNull(), qPrintable(reader.errorString()));
+        const QImage png = QImage(QStringLiteral(":/pictures/icon_%1.png").arg(sizes[i]))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(fromQt.size(), png.size());
+        int worst = 0;
+        for (int y = 0; y < png.height(); ++y)
+            for (int x = 0; x < png.width(); ++x) {
+                const QRgb a = fromQt.pixel(x, y), b = png.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("icon %1 off by %2").arg(sizes[i]).arg(worst)));
+    }
+}
+
+void PicturesTest::icoCheckCatchesDefects_data()
+{
+    QTest::addColumn<QByteArray>("ico");
+    const QByteArray ico = resource(QStringLiteral("orvik.ico"));
+    QTest::newRow("red and blue swapped") << withDibPixels(ico, 1, [](uchar *p, int size) {
+        for (int i = 0; i < size * size; ++i)
+            std::swap(p[4 * i], p[4 * i + 2]);
+    });
+    QTest::newRow("rows upside down") << withDibPixels(ico, 2, [](uchar *p, int size) {
+        for (int row = 0; row < size / 2; ++row)
+            std::swap_ranges(p + row * size * 4, p + (row + 1) * size * 4, p + (size - 1 - row) * size * 4);
+    });
+    QTest::newRow("shifted by a pixel") << withDibPixels(ico, 3, [](uchar *p, int size) {
+        std::memmove(p + 4, p, size_t(size * size - 1) * 4);
+    });
+    QTest::newRow("one step off") << withDibPixels(ico, 4, [](uchar *p, int size) {
+        p[(size / 2 * size + size / 2) * 4 + 1] ^= 1;
+    });
+    QByteArray five = ico;
+    five[4] = 5;
+    QTest::newRow("an image missing") << five;
+}
+
+void PicturesTest::icoCheckCatchesDefects()
+{
+    QFETCH(QByteArray, ico);
+    QVERIFY(!icoDiffersFromPngs(ico).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(PicturesTest)
