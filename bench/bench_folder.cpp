@@ -235,7 +235,7 @@ class StallMeter {
     const qint64 now = clock_.nsecsElapsed();
     if (now - last_ > longest_) {
       longest_ = now - last_;
-      files_before_longest_ = window_.FilePosition();
+      files_before_longest_ = window_.Files().done;
     }
     last_ = now;
     ++passes_;
@@ -367,7 +367,7 @@ int main(int argc, char** argv) {
     Flush(root);
 
     out = fresh(r + "engine");
-    orvik::HeadlessView view(fragments, out, 0);
+    orvik::HeadlessView view(fragments, out, orvik::Mode::Copy);
     engine.runs.push_back(Timed([&] { orvik::RecoveryRun(view, orvik::DefaultFiles()); }));
     check(out, "the engine run");
 

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QLocale>
 
+#include "about.h"
 #include "frminfo.h"
 #include "frmmain.h"
 
@@ -13,7 +14,7 @@ int main(int argc, char* argv[]) {
   // class, task manager). Not the display name: Qt would append that to
   // every window's caption, and the About window's caption is its own.
   QApplication::setApplicationName(TfrmMain::ProgramTitle());
-  QApplication::setApplicationVersion(QStringLiteral("2.0.1"));
+  QApplication::setApplicationVersion(QString::fromUtf8(orvik::about::kVersion));
 
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})

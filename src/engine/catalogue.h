@@ -1,20 +1,23 @@
-// The run's message words in German and English.
+// The run's message catalogue and its failure lines, over the text table.
 #pragma once
 
-#include <cstdint>
 #include <string>
+
+#include "texts.h"
 
 namespace orvik {
 
-// Current language: 0 German, 1 English. Only the flag handlers write it.
-extern std::int32_t Language;
-
-// Entry 0..13 in the current language; the empty text for any other number.
+// Entry 0..13 of the run's catalogue in the current language; the empty
+// text for any other number.
 std::string GetLangText(int entry);
 
-// Reasons and operation names for the failure line that follows a per-file
-// line when a copy or move did not happen. Not part of the numbered catalogue.
+// The line that follows a per-file line when a copy or move did not happen:
+// " !! ", the operation, the name and the reason, in the current language.
 enum class FailedOp { Copy, Move };
 std::string FailureLine(FailedOp op, const std::string& name, int err);
+
+// The reason for an errno value, in the current language; an unknown one is
+// given with its number and the system's own description.
+std::string Reason(int err);
 
 }  // namespace orvik

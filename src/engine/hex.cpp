@@ -44,11 +44,4 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-std::string StrToHex(std::string_view text) {
-  if (Trim(text).empty()) return {};
-  std::string out;
-  AppendHex(out, text.data(), text.size());
-  return out;
-}
-
 }  // namespace orvik

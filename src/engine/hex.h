@@ -11,10 +11,6 @@ namespace orvik {
 // Hex text of the first `count` bytes of `buf`; empty for count <= 0.
 std::string BufToHex(const void* buf, std::int64_t count);
 
-// Hex text of a text's 8-bit codes. Empty when the text holds nothing but
-// characters 0x00..0x20; otherwise the whole text is encoded, blanks included.
-std::string StrToHex(std::string_view text);
-
 // Appends the hex text of n bytes to out (no allocation per byte).
 void AppendHex(std::string& out, const void* buf, std::size_t n);
 

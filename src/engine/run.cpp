@@ -29,44 +29,110 @@ std::string JoinPath(const std::string& folder, const std::string& name) {
   return folder + kPathSeparator + name;
 }
 
-// Drives ProgressBar2 for one scan. Sizes beyond the bar's int range are
-// scaled down so the bar still shows the fraction read.
-class ScanBar : public ScanObserver {
+// Reports one deep scan to the view.
+class ScanReporter : public ScanObserver {
  public:
-  explicit ScanBar(RunView& view) : view_(view) {}
+  explicit ScanReporter(RunView& view) : view_(view) {}
   void ScanStarted(std::int64_t size) override {
-    shift_ = 0;
-    while ((size >> shift_) > std::numeric_limits<int>::max()) ++shift_;
-    size_ = std::max<std::int64_t>(size, 0);
-    view_.SetScanRange(0, static_cast<int>(size_ >> shift_));
-    view_.SetScanPosition(0);
-    view_.SetScanVisible(true);
+    progress_ = {true, 0, std::max<std::int64_t>(size, 0)};
+    view_.ShowScan(progress_);
   }
   void ScanProgress(std::int64_t position) override {
-    position = std::clamp<std::int64_t>(position, 0, size_);
-    view_.SetScanPosition(static_cast<int>(position >> shift_));
+    progress_.read = std::clamp<std::int64_t>(position, 0, progress_.size);
+    view_.ShowScan(progress_);
   }
-  void ScanFinished() override { view_.SetScanVisible(false); }
-  void ScanIdle() override { view_.ProcessEvents(); }
+  void ScanFinished() override {
+    progress_.active = false;
+    view_.ShowScan(progress_);
+  }
+  void ScanIdle() override { view_.HandleInput(); }
 
  private:
   RunView& view_;
-  int shift_ = 0;
-  std::int64_t size_ = 0;
+  orvik::ScanProgress progress_;
 };
 
-void SetStatusLine(RunView& view, int file_count) {
-  view.SetStatus(GetLangText(4) + std::to_string(view.FilePosition()) + GetLangText(5) +
-                 std::to_string(file_count));
-}
+// The file bar as the run keeps it: it never passes the count.
+class Files {
+ public:
+  explicit Files(RunView& view) : view_(view) { view_.ShowFiles(progress_); }
+  void SetTotal(int total) {
+    progress_.total = total;
+    progress_.done = std::min(progress_.done, total);
+    view_.ShowFiles(progress_);
+  }
+  void Step() {
+    progress_.done = std::min(progress_.done + 1, progress_.total);
+    view_.ShowFiles(progress_);
+  }
+  // "Bearbeite Datei 3 von 12"
+  void ShowStatus() {
+    view_.ShowStatus(GetLangText(4) + std::to_string(progress_.done) + GetLangText(5) +
+                     std::to_string(progress_.total));
+  }
 
+ private:
+  RunView& view_;
+  FileProgress progress_;
+};
+
+// The number of entries, or -1 when the folder cannot be listed.
 int CountEntries(FileServices& files, const std::string& folder) {
   std::vector<std::string> names;
-  files.ListChk(folder, names);
+  if (!files.ListChk(folder, names)) return -1;
   return static_cast<int>(std::min<std::size_t>(names.size(), std::numeric_limits<int>::max()));
 }
 
+FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name) {
+  FileReport report;
+  report.name = name;
+  report.path = JoinPath(view.Settings().source, name);
+
+  unsigned char header[128];
+  std::int64_t got = 0;
+  CurFile = files.OpenRead(report.path);
+  if (CurFile) {
+    report.size = CurFile->Size();
+    got = std::max<std::int64_t>(CurFile->ReadAt(0, header, sizeof header), 0);
+  }
+
+  {
+    const std::string hex = BufToHex(header, got);
+    ScanReporter scan(view);
+    report.ext = IdentifyExt(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
+      if (!CurFile) return -1;
+      return ScanFile(*CurFile, patterns, &scan);
+    });
+  }
+  CurFile.reset();  // closed before anything is copied or moved
+
+  if (Trim(report.ext).empty()) {
+    report.ext.clear();
+    return report;
+  }
+
+  view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13));
+
+  // Mode and paths are read afresh: an option or folder changed while this
+  // file was being scanned applies to it.
+  const RunSettings now = view.Settings();
+  if (now.mode == Mode::Neither) return report;
+  const std::string source = JoinPath(now.source, name);
+  const std::string target = JoinPath(now.output, name + report.ext);
+  const bool move = now.mode == Mode::Move;
+  report.error = move ? files.Move(source, target) : files.Copy(source, target);
+  if (report.error != 0)
+    view.AppendLog(FailureLine(move ? FailedOp::Move : FailedOp::Copy, name, report.error));
+  else
+    report.action = move ? FileReport::Action::Moved : FileReport::Action::Copied;
+  return report;
+}
+
 }  // namespace
+
+Mode ModeOfIndex(int index) {
+  return index == 0 ? Mode::Copy : index == 1 ? Mode::Move : Mode::Neither;
+}
 
 void SetDecimalSeparator(std::string separator) {
   g_decimal_separator = separator.empty() ? "." : std::move(separator);
@@ -82,71 +148,44 @@ std::string FormatPercent(double value) {
 }
 
 std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name) {
-  unsigned char header[128];
-  std::int64_t got = 0;
-
-  CurFile = files.OpenRead(JoinPath(view.SourceFolder(), name));
-  if (CurFile) got = std::max<std::int64_t>(CurFile->ReadAt(0, header, sizeof header), 0);
-
-  std::string ext;
-  {
-    const std::string hex = BufToHex(header, got);
-    ScanBar bar(view);
-    ext = IdentifyExt(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
-      if (!CurFile) return -1;
-      return ScanFile(*CurFile, patterns, &bar);
-    });
-  }
-  CurFile.reset();  // closed before anything is copied or moved
-
-  if (Trim(ext).empty()) return 0;
-
-  view.AppendLog(kArrow + name + GetLangText(12) + ext + GetLangText(13));
-
-  const int mode = view.Mode();
-  if (mode == 0 || mode == 1) {
-    const std::string source = JoinPath(view.SourceFolder(), name);
-    const std::string target = JoinPath(view.OutputFolder(), name + ext);
-    const int err = mode == 1 ? files.Move(source, target) : files.Copy(source, target);
-    if (err != 0)
-      view.AppendLog(FailureLine(mode == 1 ? FailedOp::Move : FailedOp::Copy, name, err));
-  }
-  return 1;
+  return ProcessFile(view, files, name).ext.empty() ? 0 : 1;
 }
 
-void RecoveryRun(RunView& view, FileServices& files) {
-  view.SetFileMinimum(0);
-  view.SetFileMaximum(0);
-  view.SetFilePosition(0);
-  std::int32_t identified = 0;
+RunTotals RecoveryRun(RunView& view, FileServices& files) {
+  RunTotals totals;
+  Files bar(view);
 
-  if (Trim(view.SourceFolder()).empty()) {
+  if (Trim(view.Settings().source).empty()) {
     view.AppendLog(GetLangText(0));
-    return;
+    totals.refused = true;
+    return totals;
   }
-  if (Trim(view.OutputFolder()).empty()) {
+  if (Trim(view.Settings().output).empty()) {
     view.AppendLog(GetLangText(1));
-    return;
+    totals.refused = true;
+    return totals;
   }
 
   // Listing a folder of 100,000 entries or copying a fragment of many
-  // gigabytes lets the window process events meanwhile, as the run does
+  // gigabytes lets the front end handle input meanwhile, as the run does
   // between files.
   struct RestoreIdle {
     FileServices& files;
     std::function<void()> before;
     ~RestoreIdle() { files.SetIdle(std::move(before)); }
-  } restore{files, files.SetIdle([&view] { view.ProcessEvents(); })};
+  } restore{files, files.SetIdle([&view] { view.HandleInput(); })};
 
   view.ClearLog();
   view.AppendLog(GetLangText(2));
   view.AppendLog(kSeparatorLine);
-  view.ProcessEvents();
+  view.HandleInput();
 
-  const int file_count = CountEntries(files, view.SourceFolder());
-  view.SetFileMaximum(file_count);
-  view.ProcessEvents();
-  view.AppendLog(std::to_string(file_count) + GetLangText(3));
+  const int counted = CountEntries(files, view.Settings().source);
+  totals.listed = counted >= 0;
+  totals.files = std::max(counted, 0);
+  bar.SetTotal(totals.files);
+  view.HandleInput();
+  view.AppendLog(std::to_string(totals.files) + GetLangText(3));
 
   // The processing listing is taken whole before the first file is touched,
   // so files moved away meanwhile cannot disturb it. Files go in name order,
@@ -154,33 +193,41 @@ void RecoveryRun(RunView& view, FileServices& files) {
   // is built in linear time, so that a folder of 100,000 fragments does not
   // keep the window waiting for a sort before its first file.
   std::vector<std::string> names;
-  if (files.ListChk(view.SourceFolder(), names) && !names.empty()) {
+  if (files.ListChk(view.Settings().source, names) && !names.empty()) {
     const auto later = std::greater<>();
     std::make_heap(names.begin(), names.end(), later);
     for (auto end = names.end(); end != names.begin(); --end) {
+      if (view.StopRequested()) {
+        totals.stopped = true;
+        break;
+      }
       std::pop_heap(names.begin(), end, later);
-      const std::string& name = *(end - 1);
-      identified += ProcessChkFile(view, files, name);
-      view.SetFilePosition(view.FilePosition() + 1);
-      SetStatusLine(view, file_count);
-      view.ProcessEvents();
+      const FileReport report = ProcessFile(view, files, *(end - 1));
+      if (!report.ext.empty()) ++totals.identified;
+      if (report.error != 0) ++totals.failures;
+      view.FileDone(report);
+      bar.Step();
+      bar.ShowStatus();
+      view.HandleInput();
     }
-    view.SetFilePosition(view.FilePosition() + 1);
-    SetStatusLine(view, file_count);
-    view.ProcessEvents();
+    bar.Step();
+    bar.ShowStatus();
+    view.HandleInput();
   }
 
   view.AppendLog(kSeparatorLine);
-  if (file_count > 0) {
+  if (totals.files > 0) {
     view.AppendLog(GetLangText(6));
-    view.AppendLog(GetLangText(7) + std::to_string(file_count));
-    view.AppendLog(GetLangText(8) + std::to_string(identified));
+    view.AppendLog(GetLangText(7) + std::to_string(totals.files));
+    view.AppendLog(GetLangText(8) + std::to_string(totals.identified));
     view.AppendLog(GetLangText(9) +
-                   FormatPercent(static_cast<double>(identified) / file_count * 100.0) + kPercent);
+                   FormatPercent(static_cast<double>(totals.identified) / totals.files * 100.0) +
+                   kPercent);
     view.AppendLog(kSeparatorLine);
   }
   view.AppendLog(GetLangText(10));
   view.AppendLog(GetLangText(11));
+  return totals;
 }
 
 }  // namespace orvik

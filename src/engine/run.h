@@ -1,4 +1,4 @@
-// The recovery run: what pressing Go does.
+// The recovery run: what pressing Go does, for every front end.
 #pragma once
 
 #include <cstdint>
@@ -9,35 +9,82 @@
 
 namespace orvik {
 
-// What the run reads from and writes to the main window. Reads happen at the
-// moment a value is needed; the run caches none of them.
+// What happens to an identified fragment.
+enum class Mode { Copy, Move, Neither };
+
+// The window's copy/move choice as an index: 0 copy, 1 move, anything else
+// (no option selected) neither.
+Mode ModeOfIndex(int index);
+
+// What the run reads from its front end. The run asks for it anew at every
+// point where it needs a value, and caches nothing, so a folder edited or an
+// option changed in the middle of a run takes effect at the next file.
+struct RunSettings {
+  std::string source;  // the source folder text, exactly as the user gave it
+  std::string output;  // the output folder text, exactly as the user gave it
+  Mode mode = Mode::Neither;
+};
+
+// Files done and the total counted. Done never exceeds the total: entries
+// that appear after counting are processed but not counted past it.
+struct FileProgress {
+  int done = 0;
+  int total = 0;
+};
+
+// The deep scan of one fragment: bytes read of its size. Between scans it
+// keeps the last scan's figures with `active` false.
+struct ScanProgress {
+  bool active = false;
+  std::int64_t read = 0;
+  std::int64_t size = 0;
+  double Fraction() const { return size > 0 ? static_cast<double>(read) / size : 0.0; }
+};
+
+// What became of one fragment, for front ends that report per file.
+struct FileReport {
+  std::string name;         // as listed, without folder
+  std::string path;         // the source path the run opened
+  std::int64_t size = -1;   // -1 when it could not be opened
+  std::string ext;          // the found extension, "" when not identified
+  enum class Action { None, Copied, Moved } action = Action::None;
+  int error = 0;            // errno of a failed read, copy or move; 0 when none
+};
+
+// The figures of the statistics block, and whether the source folder could
+// be listed at all.
+struct RunTotals {
+  int files = 0;
+  int identified = 0;
+  int failures = 0;  // fragments whose read, copy or move failed
+  bool listed = true;
+  bool refused = false;  // a folder field was empty: nothing was done
+  bool stopped = false;  // the front end asked the run to stop early
+};
+
+// A front end as the run sees it: settings in, what to show out.
 class RunView {
  public:
   virtual ~RunView() = default;
-  virtual std::string SourceFolder() = 0;  // DirectoryEdit1, as it stands
-  virtual std::string OutputFolder() = 0;  // DirectoryEdit2, as it stands
-  virtual int Mode() = 0;                  // RadioGroup1: 0 copy, 1 move, else neither
+  virtual RunSettings Settings() = 0;
 
   virtual void ClearLog() = 0;
   virtual void AppendLog(const std::string& line) = 0;
-  virtual void SetStatus(const std::string& text) = 0;
+  virtual void ShowStatus(const std::string& text) = 0;
+  virtual void ShowFiles(const FileProgress& progress) = 0;
+  virtual void ShowScan(const ScanProgress& progress) = 0;
 
-  // ProgressBar1. The bar keeps its position within its range: a position
-  // above the maximum is stored as the maximum, and FilePosition returns what
-  // was stored.
-  virtual void SetFileMinimum(int value) = 0;
-  virtual void SetFileMaximum(int value) = 0;
-  virtual void SetFilePosition(int value) = 0;
-  virtual int FilePosition() = 0;
+  // Gives the front end a chance to handle input (a window repaints and
+  // answers clicks here). Called between files, between the blocks of a deep
+  // scan, a long listing or a large copy. A view may skip calls that come
+  // very soon after the last one.
+  virtual void HandleInput() = 0;
 
-  // ProgressBar2, driven by deep scans.
-  virtual void SetScanRange(int minimum, int maximum) = 0;
-  virtual void SetScanPosition(int value) = 0;
-  virtual void SetScanVisible(bool visible) = 0;
-
-  // Let the window handle pending events (repaint, input). A view may skip
-  // calls that come very soon after the last one.
-  virtual void ProcessEvents() = 0;
+  // Asked between files: true ends the walk early, after the current file,
+  // with the statistics so far.
+  virtual bool StopRequested() { return false; }
+  // After each fragment, identified or not.
+  virtual void FileDone(const FileReport&) {}
 };
 
 // The file being examined; open only inside ProcessChkFile.
@@ -53,6 +100,6 @@ std::string FormatPercent(double value);
 std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name);
 
 // The whole run over the source folder.
-void RecoveryRun(RunView& view, FileServices& files);
+RunTotals RecoveryRun(RunView& view, FileServices& files);
 
 }  // namespace orvik

@@ -6,7 +6,8 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "links.h"
+#include "about.h"
+#include "texts.h"
 #include "ui_frminfo.h"
 
 TfrmInfo* frmInfo = nullptr;
@@ -24,10 +25,24 @@ void OpenLink(const std::string& address) {
 TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
   ui->setupUi(this);
 
-  // Texts that must agree with what the links open come from links.h alone.
-  ui->Label3->setText(QString::fromStdString(orvik::info::CreditLine()));
-  ui->Label6->setText(QString::fromUtf8(orvik::info::kEmail));
-  ui->Label7->setText(QString::fromUtf8(orvik::info::kWebPage));
+  // English only: the window does not follow the interface language.
+  const auto words = [](orvik::Text text) {
+    const std::string_view w = orvik::Tr(text, 1);
+    return QString::fromUtf8(w.data(), static_cast<qsizetype>(w.size()));
+  };
+  setWindowTitle(words(orvik::Text::AboutCaption));
+  ui->Label1->setText(words(orvik::Text::AboutProduct));
+  ui->Label2->setText(words(orvik::Text::AboutVersion));
+  ui->Label4->setText(words(orvik::Text::AboutEmail));
+  ui->Label5->setText(words(orvik::Text::AboutWeb));
+  ui->Label10->setText(words(orvik::Text::AboutUpdates));
+  ui->Label8->setText(words(orvik::Text::AboutFollow));
+  ui->Label9->setText(words(orvik::Text::AboutBlog));
+  ui->Button1->setText(words(orvik::Text::AboutOk));
+  // Texts that must agree with what the links open come from the same facts.
+  ui->Label3->setText(QString::fromStdString(orvik::about::CreditLine()));
+  ui->Label6->setText(QString::fromUtf8(orvik::about::kEmail));
+  ui->Label7->setText(QString::fromUtf8(orvik::about::kWebPage));
 
   // Labels size themselves to their text, keeping their place. The layout's
   // widths fit the small default font the window was drawn with; a wider
@@ -52,13 +67,13 @@ void TfrmInfo::Button1Click() {
   close();
 }
 
-void TfrmInfo::Label6Click() { OpenLink(orvik::info::MailLink()); }
+void TfrmInfo::Label6Click() { OpenLink(orvik::about::MailLink()); }
 
-void TfrmInfo::Label7Click() { OpenLink(orvik::info::kWebPage); }
+void TfrmInfo::Label7Click() { OpenLink(orvik::about::kWebPage); }
 
-void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::info::kSocialProfile); }
+void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::about::kSocialProfile); }
 
-void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::info::kBlog); }
+void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::about::kBlog); }
 
 bool TfrmInfo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {

@@ -1,3 +1,4 @@
+#include "about.h"
 #include "catalogue.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,39 @@ TEST(Catalogue, FailureLineNamesFileAndReasonInTheCurrentLanguage) {
   EXPECT_EQ(FailureLine(FailedOp::Copy, "A.CHK", ENOENT), " !! Copy failed: A.CHK (not found)");
   // An errno without a word of ours still says something.
   EXPECT_NE(FailureLine(FailedOp::Copy, "A.CHK", EXDEV).find("(error 18: "), std::string::npos);
+}
+
+}  // namespace
+}  // namespace orvik
+
+namespace orvik {
+namespace {
+
+TEST(TextTable, EveryTextSaysSomethingInBothLanguages) {
+  for (int i = 0; i < static_cast<int>(Text::Count); ++i) {
+    const auto text = static_cast<Text>(i);
+    for (int language : {0, 1}) {
+      if (text == Text::IdentifiedAfter && language == 1) continue;  // English puts nothing after
+      EXPECT_FALSE(Tr(text, language).empty()) << "text " << i << " language " << language;
+    }
+  }
+  EXPECT_EQ(Tr(Text::IdentifiedAfter, 1), "");
+  EXPECT_EQ(Tr(Text::Go, 2), "");
+  EXPECT_EQ(Tr(Text::Count, 0), "");
+}
+
+TEST(TextTable, CatalogueNumbersAreTheFirstFourteenTexts) {
+  LanguageGuard guard;
+  Language = 1;
+  EXPECT_EQ(GetLangText(0), Tr(Text::PointToSource));
+  EXPECT_EQ(GetLangText(13), Tr(Text::IdentifiedAfter));
+  EXPECT_EQ(GetLangText(14), "") << "the captions that follow are not catalogue entries";
+}
+
+TEST(TextTable, VersionComesFromTheBuild) {
+  EXPECT_EQ(Tr(Text::AboutVersion, 1), std::string("Version ") + about::kVersion);
+  EXPECT_EQ(std::string(about::kProgramTitle),
+            std::string("Orvik v") + about::kVersion + " - " + about::kAuthorCredit);
 }
 
 }  // namespace

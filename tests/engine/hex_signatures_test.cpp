@@ -42,14 +42,6 @@ TEST(Hex, CountsAndControlCharacters) {
   EXPECT_EQ(BufToHex("abc", 2), "6162");
 }
 
-TEST(Hex, StrToHexStripsOnlyForTheEmptinessTest) {
-  EXPECT_EQ(StrToHex(""), "");
-  EXPECT_EQ(StrToHex(std::string(" \t\r\n\x01 ", 6)), "");
-  EXPECT_EQ(StrToHex(" A "), "204120");
-  EXPECT_EQ(StrToHex("GIF8"), "47494638");
-  EXPECT_EQ(StrToHex(std::string("\0X", 2)), "0058");
-}
-
 TEST(Hex, TrimRemovesCodesUpTo32AtBothEnds) {
   EXPECT_EQ(Trim(std::string("\x01 a b\x20\x1f", 7)), "a b");
   EXPECT_EQ(Trim("   "), "");

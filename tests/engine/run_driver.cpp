@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1];
-  orvik::HeadlessView view(argv[2], argv[3], mode == "copy" ? 0 : mode == "move" ? 1 : -1);
+  orvik::HeadlessView view(argv[2], argv[3],
+                          mode == "copy"   ? orvik::Mode::Copy
+                          : mode == "move" ? orvik::Mode::Move
+                                           : orvik::Mode::Neither);
   StoppingSys sys(argc == 5 ? std::atol(argv[4]) : 0);
   orvik::PosixFiles files(sys);
   orvik::RecoveryRun(view, files);

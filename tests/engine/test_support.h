@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +71,8 @@ inline std::string Bytes(const std::string& hex) {
   return out;
 }
 
-// Behaves like the main window's controls and records what the run shows.
+// Records what the run shows. `mode` is the window's option index (0 copy,
+// 1 move, anything else neither), so tests read like a user's clicks.
 class RecordingView : public RunView {
  public:
   std::string source, output;
@@ -80,48 +83,35 @@ class RecordingView : public RunView {
   int file_min = -1, file_max = -1, file_pos = -1;
   int scan_min = 0, scan_max = 100, scan_pos = 0;
   bool scan_visible = true;
+  ScanProgress scan;
+  std::vector<FileReport> reports;
   int events = 0;
-  std::function<void()> on_events;  // runs inside ProcessEvents, like a click would
+  std::function<void()> on_events;  // runs inside HandleInput, like a click would
 
-  std::string SourceFolder() override { return source; }
-  std::string OutputFolder() override { return output; }
-  int Mode() override { return mode; }
+  RunSettings Settings() override { return {source, output, ModeOfIndex(mode)}; }
   void ClearLog() override { log.clear(); }
   void AppendLog(const std::string& line) override { log.push_back(line); }
-  void SetStatus(const std::string& text) override {
+  void ShowStatus(const std::string& text) override {
     status = text;
     statuses.push_back(text);
   }
-  void SetFileMinimum(int v) override {
-    file_min = v;
-    Clamp();
+  void ShowFiles(const FileProgress& p) override {
+    file_min = 0;
+    file_max = p.total;
+    file_pos = p.done;
   }
-  void SetFileMaximum(int v) override {
-    file_max = v;
-    Clamp();
+  void ShowScan(const ScanProgress& p) override {
+    scan = p;
+    scan_min = 0;
+    scan_max = static_cast<int>(std::min<std::int64_t>(p.size, INT32_MAX));
+    scan_pos = static_cast<int>(std::min<std::int64_t>(p.read, INT32_MAX));
+    scan_visible = p.active;
   }
-  void SetFilePosition(int v) override {
-    file_pos = v;
-    Clamp();
-  }
-  int FilePosition() override { return file_pos; }
-  void SetScanRange(int lo, int hi) override {
-    scan_min = lo;
-    scan_max = hi;
-  }
-  void SetScanPosition(int v) override { scan_pos = v; }
-  void SetScanVisible(bool v) override { scan_visible = v; }
-  void ProcessEvents() override {
+  void HandleInput() override {
     ++events;
     if (on_events) on_events();
   }
-
- private:
-  void Clamp() {
-    if (file_max < file_min) file_max = file_min;
-    if (file_pos > file_max) file_pos = file_max;
-    if (file_pos < file_min) file_pos = file_min;
-  }
+  void FileDone(const FileReport& report) override { reports.push_back(report); }
 };
 
 }  // namespace orvik::test

@@ -17,7 +17,7 @@
 
 #include "catalogue.h"
 #include "frminfo.h"
-#include "links.h"
+#include "about.h"
 
 namespace {
 
@@ -107,11 +107,11 @@ class InfoTest : public QObject {
     };
     row("Label1", 25, 16, 93, 33, "Orvik");
     row("Label2", 48, 48, 65, 14, "Version 2.0.1");
-    row("Label3", 25, 80, 165, 14, Str(orvik::info::CreditLine()));
+    row("Label3", 25, 80, 165, 14, Str(orvik::about::CreditLine()));
     row("Label4", 25, 104, 36, 14, "E-Mail: ");
-    row("Label6", 72, 105, 98, 14, Str(orvik::info::kEmail));
+    row("Label6", 72, 105, 98, 14, Str(orvik::about::kEmail));
     row("Label5", 25, 120, 30, 14, "Web: ");
-    row("Label7", 72, 120, 165, 14, Str(orvik::info::kWebPage));
+    row("Label7", 72, 120, 165, 14, Str(orvik::about::kWebPage));
     row("Bevel1", 8, 136, 248, 18, {});
     row("Label10", 26, 165, 135, 14, "Be informed about updates:");
     row("SpeedButton1", 24, 192, 64, 24, "");
@@ -199,12 +199,12 @@ class InfoTest : public QObject {
   void links_data() {
     QTest::addColumn<QString>("control");
     QTest::addColumn<QString>("address");
-    QTest::newRow("Label6 e-mail") << "Label6" << Str(orvik::info::MailLink());
-    QTest::newRow("Label7 web page") << "Label7" << Str(orvik::info::kWebPage);
-    QTest::newRow("SpeedButton1 social badge") << "SpeedButton1" << Str(orvik::info::kSocialProfile);
-    QTest::newRow("Label8 as social badge") << "Label8" << Str(orvik::info::kSocialProfile);
-    QTest::newRow("SpeedButton2 blog badge") << "SpeedButton2" << Str(orvik::info::kBlog);
-    QTest::newRow("Label9 as blog badge") << "Label9" << Str(orvik::info::kBlog);
+    QTest::newRow("Label6 e-mail") << "Label6" << Str(orvik::about::MailLink());
+    QTest::newRow("Label7 web page") << "Label7" << Str(orvik::about::kWebPage);
+    QTest::newRow("SpeedButton1 social badge") << "SpeedButton1" << Str(orvik::about::kSocialProfile);
+    QTest::newRow("Label8 as social badge") << "Label8" << Str(orvik::about::kSocialProfile);
+    QTest::newRow("SpeedButton2 blog badge") << "SpeedButton2" << Str(orvik::about::kBlog);
+    QTest::newRow("Label9 as blog badge") << "Label9" << Str(orvik::about::kBlog);
     // Plain labels and the picture-free parts of the window open nothing.
     for (const char* plain : {"Label1", "Label2", "Label3", "Label4", "Label5", "Label10", "Bevel1", "Bevel2"})
       QTest::newRow(plain) << plain << QString();
@@ -248,8 +248,8 @@ class InfoTest : public QObject {
     frmInfo->Label7Click();
     frmInfo->SpeedButton1Click();
     frmInfo->SpeedButton2Click();
-    QCOMPARE(recorder.asked, (QStringList{Str(orvik::info::MailLink()), Str(orvik::info::kWebPage),
-                                          Str(orvik::info::kSocialProfile), Str(orvik::info::kBlog)}));
+    QCOMPARE(recorder.asked, (QStringList{Str(orvik::about::MailLink()), Str(orvik::about::kWebPage),
+                                          Str(orvik::about::kSocialProfile), Str(orvik::about::kBlog)}));
     QVERIFY(frmInfo->isVisible());
   }
 

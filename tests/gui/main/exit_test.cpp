@@ -25,7 +25,7 @@ class ExitTest : public QObject {
     w.during_run = [&] {
       if (exited) {
         ++events_after_exit;
-      } else if (w.FilePosition() >= 1) {
+      } else if (w.Files().done >= 1) {
         Find<QAction>(&w, "Beenden2")->trigger();
         exited = true;
       }

@@ -74,9 +74,9 @@ class Fragments {
 class ProbeMain : public TfrmMain {
  public:
   std::function<void()> during_run;
-  void ProcessEvents() override {
+  void HandleInput() override {
     if (during_run) during_run();
-    TfrmMain::ProcessEvents();
+    TfrmMain::HandleInput();
   }
 };
 
@@ -90,7 +90,7 @@ inline QStringList LogLines(QWidget* window) {
 inline void OnceAfterFile(ProbeMain& window, int file, std::function<void()> action) {
   auto done = std::make_shared<bool>(false);
   window.during_run = [&window, file, action, done] {
-    if (*done || window.FilePosition() < file) return;
+    if (*done || window.Files().done < file) return;
     *done = true;
     action();
   };

@@ -25,17 +25,11 @@ constexpr qint64 kBigSize = 384 * kMiB;
 // it only when the window processes events.
 class ScanProbe : public ProbeMain {
  public:
-  void SetScanRange(int minimum, int maximum) override {
-    scan_maximum = maximum;
-    ProbeMain::SetScanRange(minimum, maximum);
-  }
-  void SetScanPosition(int value) override {
-    scan_position = value;
-    ProbeMain::SetScanPosition(value);
-  }
-  void SetScanVisible(bool visible) override {
-    scanning = visible;
-    ProbeMain::SetScanVisible(visible);
+  void ShowScan(const orvik::ScanProgress& progress) override {
+    scanning = progress.active;
+    scan_maximum = progress.size;
+    scan_position = progress.read;
+    ProbeMain::ShowScan(progress);
   }
   // Within the first quarter of a scan that has read something.
   bool EarlyInScan() const {
@@ -44,8 +38,8 @@ class ScanProbe : public ProbeMain {
   bool MidScan() const { return scanning && scan_position > 0 && scan_position < scan_maximum; }
 
   bool scanning = false;
-  int scan_maximum = 0;
-  int scan_position = 0;
+  qint64 scan_maximum = 0;
+  qint64 scan_position = 0;
 };
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

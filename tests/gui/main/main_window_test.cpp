@@ -165,7 +165,7 @@ class MainWindowTest : public QObject {
     auto* files = Find<QProgressBar>(&w, "ProgressBar1");
     QCOMPARE(files->value(), 5);
     QCOMPARE(files->maximum(), 5);
-    QCOMPARE(w.FilePosition(), 5);
+    QCOMPARE(w.Files().done, 5);
     // D.CHK needed a deep scan: its bar is hidden from then on, and the log
     // takes the room once the window is back in its event loop.
     QVERIFY(!Find<QProgressBar>(&w, "ProgressBar2")->isVisible());
@@ -280,12 +280,12 @@ class MainWindowTest : public QObject {
       // Runs inside the About window's own event loop, then closes it.
       QTimer::singleShot(0, &w, [&] {
         modal = QApplication::activeModalWidget();
-        files_done_while_open = w.FilePosition();
+        files_done_while_open = w.Files().done;
         Find<QPushButton>(frmInfo, "Button1")->click();
       });
       Find<QAction>(&w, "Info2")->trigger();
       // Nothing of the run happened while the window was open.
-      QCOMPARE(w.FilePosition(), 1);
+      QCOMPARE(w.Files().done, 1);
     });
     Find<QPushButton>(&w, "Button2")->click();
     QCOMPARE(modal, static_cast<QWidget*>(frmInfo));
@@ -395,43 +395,40 @@ class MainWindowTest : public QObject {
     QCOMPARE(LogLines(&w), QStringList());
   }
 
-  void progressBarsKeepWithinTheirRange() {
+  void progressBarsShowWhatTheRunReports() {
     TfrmMain w;
     Show(w);
     auto* files = Find<QProgressBar>(&w, "ProgressBar1");
-    w.SetFileMinimum(0);
-    w.SetFileMaximum(3);
-    w.SetFilePosition(5);
-    QCOMPARE(w.FilePosition(), 3);
+    w.ShowFiles({3, 3});
+    QCOMPARE(files->maximum(), 3);
     QCOMPARE(files->value(), 3);
-    w.SetFilePosition(w.FilePosition() + 1);
-    QCOMPARE(w.FilePosition(), 3);
-    // Lowering the maximum pulls the position down with it.
-    w.SetFileMaximum(2);
-    QCOMPARE(w.FilePosition(), 2);
+    w.ShowFiles({2, 5});
     QCOMPARE(files->value(), 2);
     // An empty range (a run's first step, an empty folder) is an empty bar,
     // not Qt's busy animation.
-    w.SetFileMaximum(0);
-    w.SetFilePosition(0);
-    QCOMPARE(w.FilePosition(), 0);
+    w.ShowFiles({0, 0});
     QVERIFY(files->maximum() != 0);
     QCOMPARE(files->value(), files->minimum());
 
     auto* scan = Find<QProgressBar>(&w, "ProgressBar2");
-    w.SetScanRange(0, 1000);
-    w.SetScanPosition(1200);
+    w.ShowScan({true, 1200, 1000});
+    QCOMPARE(scan->maximum(), 1000);
     QCOMPARE(scan->value(), 1000);
-    w.SetScanVisible(false);
+    // Beyond the bar's int range the figures are scaled, the fraction kept.
+    const qint64 big = qint64{10} << 30;
+    w.ShowScan({true, big / 4, big});
+    QVERIFY(scan->maximum() > 0);
+    QCOMPARE(scan->value(), scan->maximum() / 4);
+    w.ShowScan({false, big, big});
     QVERIFY(!scan->isVisible());
-    w.SetScanVisible(true);
+    w.ShowScan({true, 0, 10});
     QVERIFY(scan->isVisible());
   }
 
   void statusLineSurvivesMenuHover() {
     TfrmMain w;
     Show(w);
-    w.SetStatus("Bearbeite Datei 1 von 2");
+    w.ShowStatus("Bearbeite Datei 1 von 2");
     // What a menu item does when the pointer passes over it: hand its
     // (empty) tip to the window through the menu bar.
     Find<QAction>(&w, "Beenden2")->showStatusText(Find<QMenuBar>(&w, "MainMenu1"));
@@ -449,9 +446,10 @@ class MainWindowTest : public QObject {
     QCOMPARE(LogLines(&w),
              (QStringList{"earlier", "Bitte gib das Verzeichnis der CHK-Dateien an !!!"}));
     Find<TDirectoryEdit>(&w, "DirectoryEdit1")->SetText(QStringLiteral("/sömewhere"));
-    QCOMPARE(w.SourceFolder(), std::string("/s\xC3\xB6mewhere"));
-    QCOMPARE(w.OutputFolder(), std::string("/tmp"));
-    QCOMPARE(w.Mode(), 1);
+    const orvik::RunSettings settings = w.Settings();
+    QCOMPARE(settings.source, std::string("/s\xC3\xB6mewhere"));
+    QCOMPARE(settings.output, std::string("/tmp"));
+    QVERIFY(settings.mode == orvik::Mode::Move);
   }
 
  private:

@@ -1,0 +1,83 @@
+// Every word Orvik shows, in German and English, in one table: the run's
+// message catalogue, the captions of both windows, the failure lines and
+// their reasons. Front ends take their words from here and spell none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace orvik {
+
+// Current language: 0 German, 1 English. Only the flag handlers (and the
+// command line's option) write it; every lookup reads it anew, so a switch
+// in the middle of a run changes the very next line.
+extern std::int32_t Language;
+
+enum class Text {
+  // The run's catalogue, entries 0 to 13 in this order (GetLangText's numbers).
+  PointToSource,
+  PointToOutput,
+  Working,
+  FilesFound,
+  WorkingOnFile,
+  Of,
+  Statistic,
+  ChkFiles,
+  Identified,
+  Quota,
+  End,
+  HopeHelped,
+  IdentifiedAs,
+  IdentifiedAfter,
+
+  // Main window. The ? menu's item reads "Info..." until the first switch.
+  MenuFile,
+  MenuHelp,
+  MenuExit,
+  MenuInfo,
+  MenuInfoAtStart,
+  SourceLabel,
+  OutputLabel,
+  OptionCopy,
+  OptionMove,
+  Go,
+
+  // About window: English in both languages, it does not follow the switch.
+  AboutCaption,
+  AboutProduct,
+  AboutVersion,
+  AboutEmail,
+  AboutWeb,
+  AboutUpdates,
+  AboutFollow,
+  AboutBlog,
+  AboutOk,
+
+  // Failure lines: " !! ", the operation, the name, " (", the reason, ")".
+  CopyFailed,
+  MoveFailed,
+
+  // Reasons.
+  ReasonExists,
+  ReasonNotFound,
+  ReasonNotDirectory,
+  ReasonIsDirectory,
+  ReasonAccessDenied,
+  ReasonReadOnly,
+  ReasonDiskFull,
+  ReasonQuota,
+  ReasonNameTooLong,
+  ReasonIoError,
+  ReasonTooLarge,
+  ReasonError,  // followed by the error's number
+
+  Count
+};
+
+// The text in the given language (0 German, 1 English; anything else gives "").
+std::string_view Tr(Text text, int language);
+// The text in the current language.
+inline std::string_view Tr(Text text) { return Tr(text, Language); }
+
+}  // namespace orvik
