@@ -57,6 +57,8 @@ constexpr Entry kTable[] = {
     {Text::AboutBlog, "Read my blog", "Read my blog"},
     {Text::AboutOk, "Ok", "Ok"},
 
+    {Text::ProgressScan, "Tiefensuche ", "deep scan "},
+
     {Text::CopyFailed, "Kopieren fehlgeschlagen: ", "Copy failed: "},
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
 

@@ -54,6 +54,9 @@ enum class Text {
   AboutBlog,
   AboutOk,
 
+  // The command line's progress line, before the deep scan's percentage.
+  ProgressScan,
+
   // Failure lines: " !! ", the operation, the name, " (", the reason, ")".
   CopyFailed,
   MoveFailed,

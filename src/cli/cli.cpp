@@ -1,0 +1,277 @@
+#include "cli.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string_view>
+
+#include "about.h"
+#include "catalogue.h"
+#include "files.h"
+#include "hex.h"
+#include "run.h"
+#include "terminal.h"
+
+namespace orvik::cli {
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+// German when the user's locale says German, else English.
+int LanguageOfLocale() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value && *value) return std::string_view(value).substr(0, 2) == "de" ? 0 : 1;
+  }
+  return UserLanguageIsGerman() ? 0 : 1;
+}
+
+// The user's decimal separator, as the window reads it at start.
+std::string DecimalSeparatorOfLocale() {
+  std::string separator = ".";
+  if (std::setlocale(LC_NUMERIC, "")) {
+    if (const std::lconv* conv = std::localeconv(); conv && conv->decimal_point && *conv->decimal_point)
+      separator = conv->decimal_point;
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  return separator;
+}
+
+const char* ActionName(FileReport::Action action) {
+  switch (action) {
+    case FileReport::Action::Copied: return "copied";
+    case FileReport::Action::Moved: return "moved";
+    case FileReport::Action::None: break;
+  }
+  return "none";
+}
+
+// File names are bytes; JSON wants UTF-8. Bytes that are not UTF-8 become
+// U+FFFD rather than breaking the line.
+std::string Dump(const nlohmann::ordered_json& value) {
+  return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+struct Options {
+  bool json = false;
+  bool quiet = false;
+  bool progress = false;  // stderr is a terminal
+};
+
+// Writes what the run shows: the log (or JSON objects) to stdout, a
+// progress line to stderr when it is a terminal.
+class ConsoleView : public RunView {
+ public:
+  ConsoleView(const Options& options, RunSettings settings)
+      : options_(options), settings_(std::move(settings)) {}
+  ~ConsoleView() override { ClearProgress(); }
+
+  RunSettings Settings() override { return settings_; }
+  void ClearLog() override {}
+  void AppendLog(const std::string& line) override {
+    if (options_.json || options_.quiet) return;
+    ClearProgress();
+    // Each line goes out at once, so a reader of a pipe follows the run.
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+  }
+  void ShowStatus(const std::string&) override {}
+  void ShowFiles(const FileProgress& progress) override {
+    files_ = progress;
+    DrawProgress(false);
+  }
+  void ShowScan(const ScanProgress& progress) override {
+    scan_ = progress;
+    DrawProgress(false);
+  }
+  void HandleInput() override {}
+  bool StopRequested() override { return g_stop.load(); }
+  void FileDone(const FileReport& report) override {
+    if (!options_.json) return;
+    nlohmann::ordered_json object = {
+        {"name", report.name},
+        {"path", report.path},
+        {"size", report.size >= 0 ? nlohmann::ordered_json(report.size) : nlohmann::ordered_json(nullptr)},
+        {"ext", report.ext.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.ext)},
+        {"action", ActionName(report.action)},
+        {"error", report.error ? nlohmann::ordered_json(Reason(report.error)) : nlohmann::ordered_json(nullptr)},
+    };
+    ClearProgress();
+    std::puts(Dump(object).c_str());
+    std::fflush(stdout);
+  }
+
+ private:
+  void DrawProgress(bool force) {
+    if (!options_.progress || options_.quiet) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+    last_draw_ = now;
+    const double percent = files_.total > 0 ? 100.0 * files_.done / files_.total : 0.0;
+    std::string line = "\r" + std::to_string(files_.done) + "/" + std::to_string(files_.total) +
+                       "  " + FormatPercent(percent) + " %";
+    if (scan_.active)
+      line += "  " + std::string(Tr(Text::ProgressScan)) + FormatPercent(100.0 * scan_.Fraction()) +
+              " %";
+    line += "\x1b[K";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    shown_ = true;
+  }
+  void ClearProgress() {
+    if (!shown_) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    shown_ = false;
+  }
+
+  const Options& options_;
+  RunSettings settings_;
+  FileProgress files_;
+  ScanProgress scan_;
+  bool shown_ = false;
+  std::chrono::steady_clock::time_point last_draw_;
+};
+
+// The subfolder of OUTPUT for one of several sources: the source folder's
+// last component, made unique among this command's sources.
+std::string SubfolderFor(const std::string& source, std::set<std::string>& taken) {
+  std::filesystem::path path(source);
+  std::string name;
+  for (auto it = path.end(); it != path.begin();) {
+    --it;
+    const std::string part = it->string();
+    if (!part.empty() && part != "/" && part != "\\" && part != "." && part != "..") {
+      name = part;
+      break;
+    }
+  }
+  if (name.empty() || name.back() == ':') name = "source";
+  std::string unique = name;
+  for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "-" + std::to_string(n);
+  return unique;
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
+  return folder + "/" + name;
+}
+
+}  // namespace
+
+void RequestStop() { g_stop.store(true); }
+
+int Main(const std::vector<std::string>& args) {
+  CLI::App app{"Orvik salvages the *.CHK fragment files that a disk check leaves behind: it "
+               "identifies each fragment by its content and copies or moves it into OUTPUT as its "
+               "old name plus the found extension (FILE0001.CHK becomes FILE0001.CHK.jpg).",
+               "orvik-cli"};
+  app.set_version_flag("--version", std::string("orvik-cli ") + about::kVersion);
+  app.require_subcommand(1, 1);
+  app.fallthrough();
+
+  std::string lang;
+  Options options;
+  app.add_option("--lang", lang, "Language of the log: de or en (default: the locale's)")
+      ->check(CLI::IsMember({"de", "en"}));
+  app.add_flag("--json", options.json, "One JSON object per fragment, then one with the statistics");
+  app.add_flag("--quiet", options.quiet, "No log and no progress; the exit status tells");
+
+  std::vector<std::string> copy_paths, move_paths, identify_paths;
+  CLI::App* copy = app.add_subcommand("copy", "Copy identified fragments into OUTPUT");
+  copy->add_option("paths", copy_paths, "SOURCE... OUTPUT")->required()->expected(2, -1);
+  CLI::App* move = app.add_subcommand("move", "Move identified fragments into OUTPUT");
+  move->add_option("paths", move_paths, "SOURCE... OUTPUT")->required()->expected(2, -1);
+  CLI::App* identify = app.add_subcommand("identify", "Only say what each fragment is; change nothing");
+  identify->add_option("paths", identify_paths, "SOURCE...")->required()->expected(1, -1);
+  app.footer(
+      "With several sources, each goes into its own subfolder of OUTPUT, named after the source "
+      "folder.\nExit status: 0 all done, 1 a read, copy or move failed, 2 usage error or a source "
+      "folder that cannot be listed, 130 interrupted.\n");
+
+  std::vector<std::string> argv_reversed(args.rbegin(), args.rend());
+  if (!argv_reversed.empty()) argv_reversed.pop_back();  // the program's name
+  try {
+    app.parse(argv_reversed);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);  // prints help, version or the error
+    return code == 0 ? kExitOk : kExitUsage;
+  }
+
+  Language = lang.empty() ? LanguageOfLocale() : lang == "de" ? 0 : 1;
+  SetDecimalSeparator(DecimalSeparatorOfLocale());
+  options.progress = StderrIsTerminal();
+
+  Mode mode = Mode::Neither;
+  std::vector<std::string> sources;
+  std::string output;
+  if (copy->parsed()) {
+    mode = Mode::Copy;
+    sources = copy_paths;
+  } else if (move->parsed()) {
+    mode = Mode::Move;
+    sources = move_paths;
+  } else {
+    sources = identify_paths;
+  }
+  if (mode != Mode::Neither) {
+    output = sources.back();
+    sources.pop_back();
+  }
+
+  RunTotals all;
+  bool unlisted = false;
+  std::set<std::string> taken;
+  for (const std::string& source : sources) {
+    if (g_stop.load()) break;
+    std::string target = output;
+    if (mode == Mode::Neither) {
+      target = source;  // nothing is written; the run only needs a folder text
+    } else if (sources.size() > 1) {
+      target = Join(output, SubfolderFor(source, taken));
+      std::error_code ec;
+      const std::u8string name(target.begin(), target.end());
+      std::filesystem::create_directory(std::filesystem::path(name), ec);
+      if (ec) {
+        std::fprintf(stderr, "orvik-cli: %s: %s\n", target.c_str(), Reason(ec.value()).c_str());
+        ++all.failures;
+        continue;
+      }
+    }
+    ConsoleView view(options, {source, target, mode});
+    const RunTotals totals = RecoveryRun(view, DefaultFiles());
+    all.files += totals.files;
+    all.identified += totals.identified;
+    all.failures += totals.failures;
+    all.stopped = all.stopped || totals.stopped;
+    unlisted = unlisted || !totals.listed;
+  }
+
+  if (options.json) {
+    nlohmann::ordered_json statistics = {
+        {"files", all.files},
+        {"identified", all.identified},
+        {"quota", all.files > 0 ? 100.0 * all.identified / all.files : 0.0},
+        {"failed", all.failures},
+        {"interrupted", all.stopped || g_stop.load()},
+    };
+    std::puts(Dump({{"statistics", statistics}}).c_str());
+    std::fflush(stdout);
+  }
+
+  if (all.stopped || g_stop.load()) return kExitInterrupted;
+  if (unlisted) return kExitUsage;
+  if (all.failures > 0) return kExitFailures;
+  return kExitOk;
+}
+
+}  // namespace orvik::cli
