@@ -31,6 +31,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -281,6 +282,27 @@ Timing Timed(Work work) {
   return {Seconds(start), CpuSeconds(Usage()) - CpuSeconds(before)};
 }
 
+// Runs a program with its output thrown away; wall seconds and its CPU time.
+Timing Spawned(const std::vector<std::string>& args) {
+  const auto start = Clock::now();
+  const pid_t pid = ::fork();
+  if (pid < 0) Fail("fork");
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (::wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    Fail(args[0] + " failed");
+  return {Seconds(start), CpuSeconds(usage)};
+}
+
 struct Series {
   const char* label;
   std::vector<Timing> runs;
@@ -358,7 +380,7 @@ int main(int argc, char** argv) {
   };
 
   Series plain{"plain copy (read/write)", {}}, engine{"engine, copy, null view", {}},
-      copy{"window, copy", {}}, move{"window, move", {}};
+      copy{"window, copy", {}}, move{"window, move", {}}, cli{"orvik-cli, copy", {}};
   for (int round = 1; round <= kRounds; ++round) {
     const std::string r = "r" + std::to_string(round) + "-";
 
@@ -382,9 +404,14 @@ int main(int argc, char** argv) {
     move.runs.push_back(window_run(moving, out, 1));
     check(out, "the window's move run");
 
-    std::printf("round %d: copy %.2f s, engine %.2f s, window copy %.2f s, window move %.2f s\n",
-                round, plain.runs.back().wall, engine.runs.back().wall, copy.runs.back().wall,
-                move.runs.back().wall);
+    out = fresh(r + "cli");
+    cli.runs.push_back(Spawned({ORVIK_CLI, "copy", "--lang", "en", "--quiet", fragments, out}));
+    check(out, "orvik-cli's copy run");
+
+    std::printf(
+        "round %d: copy %.2f s, engine %.2f s, window copy %.2f s, window move %.2f s, cli %.2f s\n",
+        round, plain.runs.back().wall, engine.runs.back().wall, copy.runs.back().wall,
+        move.runs.back().wall, cli.runs.back().wall);
     std::fflush(stdout);
   }
   const long peak = PeakMiB();
@@ -397,12 +424,13 @@ int main(int argc, char** argv) {
 
   std::printf("identified: %d of %d\n", found, fragment_count);
   std::printf("median of %d rounds          wall       cpu\n", kRounds);
-  for (const Series* s : {&plain, &engine, &copy, &move})
+  for (const Series* s : {&plain, &engine, &copy, &move, &cli})
     std::printf("%-26s %7.2f s %7.2f s\n", s->label, s->Wall(), s->Cpu());
   std::printf("event passes per window run: at least %ld\n", fewest_passes);
   std::printf("peak memory: %ld MiB\n", peak);
   std::printf("the longest stall ended with %d files done\n", stall_files);
   std::printf("longest stall: %.0f ms\n", longest_stall);
+  std::printf("cli/copy ratio: %.2f\n", cli.Wall() / plain.Wall());
   std::printf("window/copy ratio: %.2f\n", copy.Wall() / plain.Wall());
   return 0;
 }
