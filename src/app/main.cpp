@@ -15,6 +15,9 @@ int main(int argc, char* argv[]) {
   // every window's caption, and the About window's caption is its own.
   QApplication::setApplicationName(TfrmMain::ProgramTitle());
   QApplication::setApplicationVersion(QString::fromUtf8(orvik::about::kVersion));
+  // Lets a desktop match the window to its installed entry and icon (the
+  // Wayland application id); the X11 window class is matched by the entry.
+  QApplication::setDesktopFileName(QStringLiteral(ORVIK_APP_ID));
 
   QIcon icon;
   for (int size : {16, 32, 48, 64, 128, 256})
