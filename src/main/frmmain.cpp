@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -48,6 +49,9 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
   ui->RadioGroup1->SetItems({Words(Text::OptionCopy, 0), Words(Text::OptionMove, 0)});
   ui->RadioGroup1->SetItemIndex(1);
   ui->Button2->setText(Words(Text::Go, 0));
+  // The panels are laid out for 536 x 508 under the menu bar; the menu bar's
+  // height comes from the font, which differs from machine to machine.
+  resize(536, menuBar()->sizeHint().height() + 508);
 
   connect(ui->Button2, &QPushButton::clicked, this, &TfrmMain::Button2Click);
   connect(ui->Info2, &QAction::triggered, this, &TfrmMain::Info2Click);

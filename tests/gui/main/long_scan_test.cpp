@@ -3,6 +3,8 @@
 // and the scan still gives the answer it gives undisturbed.
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -108,6 +110,11 @@ class LongScanTest : public QObject {
     w.during_run = [&] {
       if (scheduled || !w.EarlyInScan()) return;
       scheduled = true;
+      // The window handles input at most every 5 ms; waiting that long here
+      // makes its very next turn, early in the scan, the one that runs them,
+      // however fast the scan reads.
+      const QDeadlineTimer turn(6);
+      while (!turn.hasExpired()) QThread::msleep(1);
       // Both run when the scan next lets the window process events.
       QTimer::singleShot(0, &w, [&] {
         flag_mid_scan = w.MidScan();
