@@ -44,7 +44,9 @@ constexpr Reason kReasons[] = {
     {EPERM, "Zugriff verweigert", "access denied"},
     {EROFS, "schreibgeschützter Datenträger", "read-only file system"},
     {ENOSPC, "Datenträger voll", "disk full"},
+#ifdef EDQUOT  // not in Windows' C runtimes
     {EDQUOT, "Kontingent erschöpft", "disk quota exceeded"},
+#endif
     {ENAMETOOLONG, "Name zu lang", "name too long"},
     {EIO, "Ein-/Ausgabefehler", "input/output error"},
     {EFBIG, "Datei zu groß", "file too large"},
@@ -69,6 +71,8 @@ std::string FailureLine(FailedOp op, const std::string& name, int err) {
   std::string reason;
   for (const Reason& r : kReasons)
     if (r.err == err) reason = de ? r.de : r.en;
+  if (reason.empty() && err >= kWindowsErrorBase)
+    reason = (de ? "Windows-Fehler " : "Windows error ") + std::to_string(err - kWindowsErrorBase);
   if (reason.empty())
     reason = (de ? "Fehler " : "error ") + std::to_string(err) + ": " + std::strerror(err);
   line += reason;
