@@ -17,3 +17,15 @@ set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp PROPERTIES
 target_link_libraries(engine_tests PRIVATE orvik_engine GTest::gtest_main)
 # PRE_TEST: Wine starts when the tests run, not in the build.
 gtest_discover_tests(engine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+# The Win32 layer and the console helpers.
+target_sources(engine_tests PRIVATE
+  win32/win32_native_test.cpp
+  win32/win32_console_test.cpp
+)
+target_link_libraries(engine_tests PRIVATE orvik_win32)
+target_compile_definitions(engine_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Started by the console test from the folder of engine_tests.exe.
+add_executable(win32_args_probe win32/args_probe.cpp)
+target_link_libraries(win32_args_probe PRIVATE orvik_win32)
+add_dependencies(engine_tests win32_args_probe)
