@@ -221,8 +221,12 @@ int NativePath(std::string_view path, std::wstring& native) {
       err = FullPathOf(L".", base);
     }
     if (err) return err;
+    // A current folder set in its "\\?\" form is taken back to the plain one.
+    if (base.starts_with(L"\\\\?\\UNC\\"))
+      base = L"\\" + base.substr(7);
+    else if (base.starts_with(L"\\\\?\\"))
+      base = base.substr(4);
     w = base + L"\\" + w.substr(skip);
-    if (w.starts_with(L"\\\\?\\")) return NativePath(WideToUtf8(w), native);
   }
 
   std::wstring out = L"\\\\?\\";
@@ -436,8 +440,10 @@ bool EndsInChk(const wchar_t* name) {
 int ListChk(const std::string& folder, std::vector<Entry>& entries,
             const std::function<void()>& idle) {
   entries.clear();
+  // The folder as the start of its entries' paths: "C:" is the root of C:,
+  // as in "C:\\A.CHK", not the current folder of C:.
   std::wstring native;
-  if (int err = NativePath(folder, native)) return err;
+  if (int err = NativePath(JoinPath(folder, ""), native)) return err;
   const std::wstring self = native;
   if (native.back() != L'\\') native += L'\\';
   native += L'*';

@@ -109,7 +109,8 @@ struct Entry {
 // entry (hidden, system, folders, reparse points), in the order the file
 // system gives them. Matches long names only: a wildcard "*.CHK" would also
 // match the 8.3 short name of "data.chkx". 0 with no entries for an empty
-// folder; ENOENT for a missing one, ENOTDIR for a file. `idle` is called
+// folder; ENOENT for a missing one, ENOTDIR for a file. The folder is
+// read as JoinPath(folder, name) reads it: "C:" is C:'s root. `idle` is called
 // every 1024 entries read.
 int ListChk(const std::string& folder, std::vector<Entry>& entries,
             const std::function<void()>& idle = {});

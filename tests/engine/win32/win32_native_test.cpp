@@ -467,6 +467,25 @@ TEST_F(Win32Files, ListingFindsEveryKindOfChkEntryByItsLongName) {
   }
 }
 
+TEST_F(Win32Files, ListingOfADriveLetterIsItsRoot) {
+  // Files are joined as "C:" + "\\" + name, so the listing must read C:'s
+  // root too, not the current folder of C:.
+  ASSERT_EQ(Put(dir_ / "A.CHK", "x"), 0);
+  wchar_t saved[4096];
+  ASSERT_GT(GetCurrentDirectoryW(4096, saved), 0u);
+  std::wstring plain;
+  ASSERT_EQ(Utf8ToWide(dir_.path(), plain), 0);
+  ASSERT_TRUE(SetCurrentDirectoryW(plain.c_str()));
+  std::vector<Entry> here, root;
+  EXPECT_EQ(ListChk(".", here), 0);
+  EXPECT_EQ(ListChk("", here), ENOENT);
+  EXPECT_EQ(ListChk(".", here), 0);
+  EXPECT_EQ(ListChk(dir_.path().substr(0, 2), root), 0);
+  SetCurrentDirectoryW(saved);
+  EXPECT_EQ(Names(here), std::vector<std::string>{"A.CHK"});
+  EXPECT_TRUE(root.empty());
+}
+
 TEST_F(Win32Files, ListingOfMissingEmptyAndNonFolders) {
   std::vector<Entry> entries{{"stale", EntryKind::kFile}};
   EXPECT_EQ(ListChk(dir_.path(), entries), 0);
