@@ -29,3 +29,10 @@ target_compile_definitions(engine_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_
 add_executable(win32_args_probe win32/args_probe.cpp)
 target_link_libraries(win32_args_probe PRIVATE orvik_win32)
 add_dependencies(engine_tests win32_args_probe)
+
+# Static linking holds: the programs import only DLLs every Windows has.
+foreach(program engine_tests win32_args_probe)
+  add_test(NAME ${program}_imports_only_system_dlls
+    COMMAND sh -c "${CMAKE_OBJDUMP} -p \"$1\" | grep 'DLL Name:' | grep -viE ' (KERNEL32|msvcrt|SHELL32)\\.dll$' && exit 1; exit 0"
+            sh $<TARGET_FILE:${program}>)
+endforeach()
