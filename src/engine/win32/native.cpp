@@ -422,6 +422,12 @@ int MoveNoReplace(const std::string& from, const std::string& to) {
 
 namespace {
 
+EntryKind KindOfAttributes(DWORD attributes) {
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EntryKind::kReparsePoint;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EntryKind::kFolder;
+  return EntryKind::kFile;
+}
+
 bool EndsInChk(const wchar_t* name) {
   const std::wstring_view n(name);
   if (n.size() < 4) return false;
@@ -436,6 +442,15 @@ bool EndsInChk(const wchar_t* name) {
 }
 
 }  // namespace
+
+int KindOf(const std::string& path, EntryKind& kind) {
+  std::wstring native;
+  if (int err = NativePath(path, native)) return err;
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
+  kind = KindOfAttributes(attributes);
+  return 0;
+}
 
 int ListChk(const std::string& folder, std::vector<Entry>& entries,
             const std::function<void()>& idle) {
@@ -462,12 +477,7 @@ int ListChk(const std::string& folder, std::vector<Entry>& entries,
   int err = 0;
   for (std::size_t seen = 1;; ++seen) {
     if (EndsInChk(data.cFileName)) {
-      EntryKind kind = EntryKind::kFile;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        kind = EntryKind::kReparsePoint;
-      else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-        kind = EntryKind::kFolder;
-      entries.push_back({WideToUtf8(data.cFileName), kind});
+      entries.push_back({WideToUtf8(data.cFileName), KindOfAttributes(data.dwFileAttributes)});
     }
     if (seen % 1024 == 0 && idle) idle();
     if (!FindNextFileW(h, &data)) {

@@ -91,7 +91,7 @@ int OpenRead(const std::string& path, File& file);
 // Creates a file that did not exist (EEXIST if anything has the name) and
 // opens it for writing; others may read it and delete it.
 int CreateNew(const std::string& path, File& file);
-// Removes a file.
+// Removes a file. A read-only file is refused (EACCES) and stays as it is.
 int Delete(const std::string& path);
 // Renames from -> to, never replacing anything at `to` (EEXIST), with the
 // change written through before it returns. EXDEV when the two are on
@@ -104,6 +104,9 @@ struct Entry {
   std::string name;  // without folder
   EntryKind kind;
 };
+
+// What is at `path`, without following a reparse point (lstat's question).
+int KindOf(const std::string& path, EntryKind& kind);
 
 // Entries of `folder` whose names end in ".chk" in any case, every kind of
 // entry (hidden, system, folders, reparse points), in the order the file

@@ -428,6 +428,25 @@ TEST_F(Win32Files, MoveNeverReplaces) {
   EXPECT_EQ(Delete(dir_ / "out\\A.CHK.jpg"), ENOENT);
 }
 
+TEST_F(Win32Files, KindsAndReadOnlyFiles) {
+  ASSERT_EQ(Put(dir_ / "A.CHK", "fragment"), 0);
+  ASSERT_TRUE(MakeFolder(dir_ / "B.CHK"));
+  EntryKind kind = EntryKind::kReparsePoint;
+  EXPECT_EQ(KindOf(dir_ / "A.CHK", kind), 0);
+  EXPECT_EQ(kind, EntryKind::kFile);
+  EXPECT_EQ(KindOf(dir_ / "B.CHK/", kind), 0);
+  EXPECT_EQ(kind, EntryKind::kFolder);
+  EXPECT_EQ(KindOf(dir_ / "C.CHK", kind), ENOENT);
+  EXPECT_EQ(Delete(dir_ / "B.CHK"), EACCES);  // a folder is no file to delete
+
+  // Unlike on POSIX systems, a read-only file cannot be deleted; it can be
+  // renamed. A move across volumes of one fails at its last step.
+  ASSERT_TRUE(SetFileAttributesW(Native(dir_ / "A.CHK").c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(Delete(dir_ / "A.CHK"), EACCES);
+  EXPECT_EQ(Get(dir_ / "A.CHK"), "fragment");
+  EXPECT_EQ(MoveNoReplace(dir_ / "A.CHK", dir_ / "A.CHK.jpg"), 0);
+}
+
 TEST_F(Win32Files, MoveToAnotherVolumeIsReportedAndChangesNothing) {
   const char* second = std::getenv("ORVIK_SECOND_VOLUME");
   if (!second || !*second)
