@@ -366,10 +366,10 @@ int OpenRead(const std::string& path, File& file) {
     const DWORD error = GetLastError();
     if (error == ERROR_ACCESS_DENIED) {
       const DWORD attributes = GetFileAttributesW(native.c_str());
-      if (attributes != INVALID_FILE_ATTRIBUTES) {
-        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return EINVAL;
-        if (attributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
-      }
+      // A folder does not open without FILE_FLAG_BACKUP_SEMANTICS; a junction
+      // or mount point is a folder that names another.
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ? EINVAL : EISDIR;
     }
     return ErrnoFromWin32(error);
   }
@@ -379,8 +379,30 @@ int OpenRead(const std::string& path, File& file) {
   if (GetFileType(h) != FILE_TYPE_DISK) return EINVAL;
   BY_HANDLE_FILE_INFORMATION info;
   if (!GetFileInformationByHandle(h, &info)) return LastErrno();
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return EINVAL;
   if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return EISDIR;
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    FILE_ATTRIBUTE_TAG_INFO tag{};
+    if (!GetFileInformationByHandleEx(h, FileAttributeTagInfo, &tag, sizeof tag)) return LastErrno();
+    // Links, junctions and mount points name another entry: never followed.
+    if (IsReparseTagNameSurrogate(tag.ReparseTag)) return EINVAL;
+    // Any other reparse point is the file's own data behind a filter (cloud
+    // placeholder, compressed or deduplicated file), which only an open
+    // through the filter reads. It must still be this file, not an entry
+    // swapped in since the first open.
+    HANDLE data = CreateFileW(native.c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    if (data == INVALID_HANDLE_VALUE) return LastErrno();
+    File through;
+    through.handle_ = data;
+    BY_HANDLE_FILE_INFORMATION again;
+    if (!GetFileInformationByHandle(data, &again)) return LastErrno();
+    if (GetFileType(data) != FILE_TYPE_DISK || (again.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        again.dwVolumeSerialNumber != info.dwVolumeSerialNumber ||
+        again.nFileIndexHigh != info.nFileIndexHigh || again.nFileIndexLow != info.nFileIndexLow)
+      return EINVAL;
+    opened = std::move(through);
+  }
   file = std::move(opened);
   return 0;
 }

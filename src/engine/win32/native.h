@@ -82,9 +82,12 @@ class File {
   void* handle_ = nullptr;
 };
 
-// Opens an existing regular file for reading. Never follows a reparse point
-// (link, junction, cloud placeholder): it is refused with EINVAL, as are
-// devices, pipes and consoles; a folder is refused with EISDIR. Others may
+// Opens an existing regular file for reading. Never follows a link: a
+// reparse point that names another entry (symbolic link, junction, mount
+// point) is refused with EINVAL, as are devices, pipes and consoles; a
+// folder is refused with EISDIR. Other reparse points (cloud placeholders,
+// compressed or deduplicated files) are files whose data a filter provides:
+// they open through it, the same file as checked. Others may
 // go on reading, writing, renaming or deleting the file meanwhile, as on
 // POSIX systems.
 int OpenRead(const std::string& path, File& file);
