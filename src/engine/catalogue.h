@@ -14,9 +14,9 @@ std::string GetLangText(int entry);
 
 // Reasons and operation names for the failure line that follows a per-file
 // line when a copy or move did not happen. Not part of the numbered catalogue.
-// `err` is an errno value, or kWindowsErrorBase plus a Windows error number
-// that has none; such a reason is named "Windows error N".
 enum class FailedOp { Copy, Move };
+// `err` is an errno value, or kWindowsErrorBase plus a Windows error number
+// that has no errno equivalent; such a reason is named "Windows error N".
 inline constexpr int kWindowsErrorBase = 1 << 16;
 std::string FailureLine(FailedOp op, const std::string& name, int err);
 
