@@ -17,8 +17,11 @@ constexpr ReasonOf kReasons[] = {
     {ENOTDIR, Text::ReasonNotDirectory},  {EISDIR, Text::ReasonIsDirectory},
     {EACCES, Text::ReasonAccessDenied},   {EPERM, Text::ReasonAccessDenied},
     {EROFS, Text::ReasonReadOnly},        {ENOSPC, Text::ReasonDiskFull},
-    {EDQUOT, Text::ReasonQuota},          {ENAMETOOLONG, Text::ReasonNameTooLong},
-    {EIO, Text::ReasonIoError},           {EFBIG, Text::ReasonTooLarge},
+    {ENAMETOOLONG, Text::ReasonNameTooLong}, {EIO, Text::ReasonIoError},
+    {EFBIG, Text::ReasonTooLarge},
+#ifdef EDQUOT  // not in Windows' C runtimes
+    {EDQUOT, Text::ReasonQuota},
+#endif
 };
 
 }  // namespace
@@ -31,6 +34,8 @@ std::string GetLangText(int entry) {
 std::string Reason(int err) {
   for (const ReasonOf& r : kReasons)
     if (r.err == err) return std::string(Tr(r.text));
+  if (err >= kWindowsErrorBase)
+    return std::string(Tr(Text::ReasonWindowsError)) + std::to_string(err - kWindowsErrorBase);
   return std::string(Tr(Text::ReasonError)) + std::to_string(err) + ": " + std::strerror(err);
 }
 

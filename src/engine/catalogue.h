@@ -14,6 +14,9 @@ std::string GetLangText(int entry);
 // The line that follows a per-file line when a copy or move did not happen:
 // " !! ", the operation, the name and the reason, in the current language.
 enum class FailedOp { Copy, Move };
+// `err` is an errno value, or kWindowsErrorBase plus a Windows error number
+// that has no errno equivalent; such a reason is named "Windows error N".
+inline constexpr int kWindowsErrorBase = 1 << 16;
 std::string FailureLine(FailedOp op, const std::string& name, int err);
 
 // The reason for an errno value, in the current language; an unknown one is

@@ -74,6 +74,7 @@ constexpr Entry kTable[] = {
     {Text::ReasonIoError, "Ein-/Ausgabefehler", "input/output error"},
     {Text::ReasonTooLarge, "Datei zu groß", "file too large"},
     {Text::ReasonError, "Fehler ", "error "},
+    {Text::ReasonWindowsError, "Windows-Fehler ", "Windows error "},
 };
 
 constexpr std::size_t kCount = static_cast<std::size_t>(Text::Count);

@@ -73,7 +73,8 @@ enum class Text {
   ReasonNameTooLong,
   ReasonIoError,
   ReasonTooLarge,
-  ReasonError,  // followed by the error's number
+  ReasonError,         // followed by the error's number
+  ReasonWindowsError,  // followed by a Windows error's number
 
   Count
 };

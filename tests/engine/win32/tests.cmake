@@ -1,0 +1,40 @@
+# The engine tests that build for Windows so far, and the tests of the Win32
+# layer; all run under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-run).
+# Left out until the Windows file services and run exist: files_test,
+# run_test, fault_matrix_test and run_driver. Until then the tests that read
+# real files get a DefaultFiles() that reads over the Win32 layer.
+include(GoogleTest)
+
+add_executable(engine_tests
+  catalogue_test.cpp
+  hex_signatures_test.cpp
+  deepscan_test.cpp
+  confirmed_rows_test.cpp
+  win32/default_files.cpp
+)
+# The shared tests' few POSIX calls, over the C runtime.
+set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp confirmed_rows_test.cpp PROPERTIES
+  COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_shim.h"
+  COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
+target_link_libraries(engine_tests PRIVATE orvik_engine GTest::gtest_main)
+# PRE_TEST: Wine starts when the tests run, not in the build.
+gtest_discover_tests(engine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+# The Win32 layer and the console helpers.
+target_sources(engine_tests PRIVATE
+  win32/win32_native_test.cpp
+  win32/win32_console_test.cpp
+)
+target_link_libraries(engine_tests PRIVATE orvik_win32)
+target_compile_definitions(engine_tests PRIVATE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX)
+# Started by the console test from the folder of engine_tests.exe.
+add_executable(win32_args_probe win32/args_probe.cpp)
+target_link_libraries(win32_args_probe PRIVATE orvik_win32)
+add_dependencies(engine_tests win32_args_probe)
+
+# Static linking holds: the programs import only DLLs every Windows has.
+foreach(program engine_tests win32_args_probe)
+  add_test(NAME ${program}_imports_only_system_dlls
+    COMMAND sh -c "${CMAKE_OBJDUMP} -p \"$1\" | grep 'DLL Name:' | grep -viE ' (KERNEL32|msvcrt|SHELL32)\\.dll$' && exit 1; exit 0"
+            sh $<TARGET_FILE:${program}>)
+endforeach()
