@@ -1,0 +1,135 @@
+// The controls the system lacks, as small window classes of our own: the
+// raised panel, picture buttons, labels (plain and link), the bevel line,
+// the radio group with items and an item index, and the folder field.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pictures.h"
+#include "window.h"
+
+namespace orvik::win {
+
+// A raised panel that holds controls. What its controls tell their parent
+// (commands, notifications, colours) goes on to the panel's parent.
+class Panel : public Window {
+ public:
+  bool Create(HWND parent, int id);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+};
+
+// A picture-only button that never takes the focus: the click goes to the
+// parent as WM_COMMAND with BN_CLICKED, as from a push button, and BM_CLICK
+// clicks it. A flat one shows its edge only while pressed or under the mouse.
+class SpeedButton : public Window {
+ public:
+  bool Create(HWND parent, int id, Picture picture, bool flat);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  void Click();
+  void Paint();
+  bool Inside(LPARAM point) const;
+  Picture picture_;
+  bool flat_ = false;
+  bool pressed_ = false;  // the mouse button is down over it
+  bool hot_ = false;      // the mouse is over it
+};
+
+// A text label in its parent's font. A link label is blue, shows the hand
+// pointer and tells its parent of a click (a press and release over it) as
+// WM_COMMAND with STN_CLICKED.
+class Label : public Window {
+ public:
+  bool Create(HWND parent, int id, bool link);
+  // Drawn in this font and colour instead of the parent's font and the
+  // system's text colour. The font stays the caller's.
+  void SetLook(HFONT font, COLORREF colour);
+  // Takes the size of its text, wrapped at `max_width` when that is given;
+  // its top left corner stays.
+  void FitToText(int max_width = 0);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  HFONT Font() const { return own_font_ ? own_font_ : font_; }
+  void Paint();
+  bool link_ = false;
+  bool pressed_ = false;
+  HFONT font_ = nullptr;      // set by WM_SETFONT
+  HFONT own_font_ = nullptr;  // set by SetLook
+  COLORREF colour_ = CLR_INVALID;
+};
+
+// A separator: a lowered line along the bottom edge of its box.
+class Bevel : public Window {
+ public:
+  bool Create(HWND parent, int id);
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+};
+
+// A group frame without a title holding radio buttons, laid out in columns.
+// Its selection is an index, -1 for none; changing the items clears it.
+class RadioGroup : public Window {
+ public:
+  bool Create(HWND parent, int id, int columns);
+  void SetItems(const std::vector<std::wstring>& items);
+  std::vector<std::wstring> Items() const;
+  int ItemIndex() const;
+  void SetItemIndex(int index);
+  HWND Item(int index) const;
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  void Arrange();
+  HWND frame_ = nullptr;
+  std::vector<HWND> buttons_;
+  int columns_ = 1;
+  HFONT font_ = nullptr;
+};
+
+// Opens the system's folder picker over `owner`, starting in `start` (or
+// where the system likes when it is empty). True with the chosen folder's
+// path in `chosen`, false when the user cancels.
+using FolderPicker = std::function<bool(HWND owner, const std::wstring& start, std::wstring& chosen)>;
+// The picker the folder fields use: the system's (IFileDialog), unless a test
+// puts another in its place. Returns the one it replaces.
+FolderPicker SetFolderPicker(FolderPicker picker);
+
+// A folder field: a one-line text with a button at its right end that opens
+// the folder picker in the field's folder. WM_SETTEXT and WM_GETTEXT reach
+// the text.
+class DirectoryEdit : public Window {
+ public:
+  bool Create(HWND parent, int id);
+  std::wstring Text() const;
+  void SetText(const std::wstring& text);
+  void ButtonClick();
+
+ protected:
+  LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+
+ private:
+  HWND edit_ = nullptr;
+  SpeedButton button_;
+};
+
+// Where the picker starts for a field's text: the folder when it exists,
+// as a full path; otherwise empty.
+std::wstring PickerStart(const std::wstring& text);
+
+}  // namespace orvik::win

@@ -1,0 +1,364 @@
+#include "frmmain.h"
+
+#include <commctrl.h>
+
+#include "about.h"
+#include "frminfo.h"
+#include "names.h"
+#include "resource.h"
+#include "text.h"
+#include "texts.h"
+
+namespace orvik::win {
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+// Pending input is handled at most this often during a run. A folder of
+// 100,000 small files then spends its time on files, not on messages, and
+// the window still answers well within a frame.
+constexpr auto kInputInterval = std::chrono::milliseconds(5);
+
+// Client area under the menu bar, at 96 DPI.
+constexpr int kClientWidth = 536;
+constexpr int kClientHeight = 508;
+constexpr int kPanelHeight = 192;
+constexpr int kBarHeight = 20;
+constexpr int kStatusHeight = 23;
+// Labels wrap rather than run under the folder fields.
+constexpr int kLabelMaxWidth = 172;
+
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+
+HWND Child(HWND parent, const wchar_t* class_name, DWORD style, DWORD ex_style, int id) {
+  return CreateControl(class_name, L"", style, ex_style, parent, id);
+}
+
+void Place(HWND hwnd, int x, int y, int width, int height) {
+  SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+HICON ProgramIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(orvik::FileServices& files) : files_(files) {}
+
+TfrmMain::~TfrmMain() {
+  // The window (with its menu) goes before the font it uses.
+  DestroyNow();
+  if (font_) DeleteObject(font_);
+}
+
+std::wstring TfrmMain::ProgramTitle() { return Wide(orvik::about::kProgramTitle); }
+
+bool TfrmMain::Create() {
+  if (!Window::Create(L"OrvikMain", WS_EX_CONTROLPARENT, kStyle, ProgramTitle().c_str(), CW_USEDEFAULT,
+                      CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, 0,
+                      reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), ProgramIcon(32)))
+    return false;
+  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL,
+               reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(SM_CXSMICON))));
+  BuildMenu();
+
+  // Creation order is the keyboard's order: in the panel the options, Go,
+  // then the two fields; the log after the panel.
+  panel_.Create(hwnd(), kPanel1);
+  HWND panel = panel_.hwnd();
+  radio_group_.Create(panel, kRadioGroup1, 2);
+  button2_ = Child(panel, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, kButton2);
+  directory_edit1_.Create(panel, kDirectoryEdit1);
+  directory_edit2_.Create(panel, kDirectoryEdit2);
+  source_label_.Create(panel, kLblOrdnerCHKDateien, false);
+  output_label_.Create(panel, kLblAusgabeCHKDateien, false);
+  german_flag_.Create(panel, kSpeedButton1, LoadPicture(IDR_FLAG_DE), false);
+  english_flag_.Create(panel, kSpeedButton2, LoadPicture(IDR_FLAG_UK), false);
+
+  progress_bar1_ = Child(hwnd(), PROGRESS_CLASSW, PBS_SMOOTH, 0, kProgressBar1);
+  progress_bar2_ = Child(hwnd(), PROGRESS_CLASSW, 0, 0, kProgressBar2);
+  SendMessageW(progress_bar1_, PBM_SETSTEP, 1, 0);
+  memo1_ = Child(hwnd(), L"EDIT",
+                 ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | ES_NOHIDESEL | WS_VSCROLL | WS_TABSTOP,
+                 WS_EX_CLIENTEDGE, kMemo1);
+  // No length limit: a run over many fragments writes a long log.
+  SendMessageW(memo1_, EM_SETLIMITTEXT, 0, 0);
+  status_bar1_ = Child(hwnd(), STATUSCLASSNAMEW, SBARS_SIZEGRIP, 0, kStatusBar1);
+  SendMessageW(status_bar1_, SB_SIMPLE, TRUE, 0);
+
+  display_ = std::make_unique<RunDisplay>(memo1_, progress_bar1_, progress_bar2_, status_bar1_,
+                                          [this] { Layout(); });
+  display_->Show();  // both bars at 0 of 0..100
+
+  // The German words of the layout, with "Info..." until the first switch,
+  // and Move chosen.
+  SetWindowTextW(source_label_.hwnd(), Words(Text::SourceLabel, 0).c_str());
+  SetWindowTextW(output_label_.hwnd(), Words(Text::OutputLabel, 0).c_str());
+  radio_group_.SetItems({Words(Text::OptionCopy, 0), Words(Text::OptionMove, 0)});
+  radio_group_.SetItemIndex(1);
+  SetWindowTextW(button2_, Words(Text::Go, 0).c_str());
+
+  ApplyDpi(DpiOf(hwnd()));
+  SizeForClient();
+  FormCreate();
+  return true;
+}
+
+void TfrmMain::SizeForClient() {
+  RECT client{0, 0, S(kClientWidth), S(kClientHeight)};
+  const RECT outer = OuterRect(client, kStyle, true, WS_EX_CONTROLPARENT, dpi_);
+  SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The menu bar's height comes from its font; a bar that came out higher
+  // than reckoned is made up for.
+  RECT got;
+  GetClientRect(hwnd(), &got);
+  const int short_by = S(kClientHeight) - got.bottom;
+  if (short_by != 0)
+    SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top + short_by,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TfrmMain::BuildMenu() {
+  menu_ = CreateMenu();
+  HMENU file = CreatePopupMenu();
+  HMENU help = CreatePopupMenu();
+  AppendMenuW(file, MF_STRING, kBeenden2, Words(Text::MenuExit, 0).c_str());
+  AppendMenuW(help, MF_STRING, kInfo2, Words(Text::MenuInfoAtStart, 0).c_str());
+  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Words(Text::MenuFile, 0).c_str());
+  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Words(Text::MenuHelp, 0).c_str());
+  SetMenu(hwnd(), menu_);
+}
+
+void TfrmMain::SetMenuText(HMENU menu, UINT item, bool by_position, const std::wstring& text) {
+  std::wstring copy = text;
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_STRING;
+  info.dwTypeData = copy.data();
+  SetMenuItemInfoW(menu, item, by_position, &info);
+}
+
+void TfrmMain::ApplyDpi(UINT dpi) {
+  dpi_ = dpi;
+  HFONT old = font_;
+  font_ = CreateGuiFont(dpi);
+  for (HWND control : {panel_.hwnd(), radio_group_.hwnd(), button2_, directory_edit1_.hwnd(),
+                       directory_edit2_.hwnd(), source_label_.hwnd(), output_label_.hwnd(), memo1_,
+                       status_bar1_})
+    SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
+  if (old) DeleteObject(old);
+  PlacePanelControls();
+  Layout();
+}
+
+void TfrmMain::PlacePanelControls() {
+  // Fixed to the panel's top left corner, whatever the window's size.
+  Place(directory_edit1_.hwnd(), S(192), S(41), S(307), S(21));
+  Place(directory_edit2_.hwnd(), S(192), S(72), S(307), S(21));
+  Place(radio_group_.hwnd(), S(184), S(104), S(335), S(40));
+  Place(button2_, S(440), S(152), S(75), S(25));
+  Place(german_flag_.hwnd(), S(448), S(0), S(32), S(22));
+  Place(english_flag_.hwnd(), S(488), S(0), S(31), S(22));
+  Place(source_label_.hwnd(), S(16), S(48), 0, 0);
+  Place(output_label_.hwnd(), S(16), S(79), 0, 0);
+  FitLabels();
+}
+
+void TfrmMain::FitLabels() {
+  source_label_.FitToText(S(kLabelMaxWidth));
+  output_label_.FitToText(S(kLabelMaxWidth));
+}
+
+void TfrmMain::Layout() {
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int width = client.right;
+  // The status bar sizes itself to the window's bottom edge.
+  SendMessageW(status_bar1_, SB_SETMINHEIGHT, S(kStatusHeight) - 2 * GetSystemMetrics(SM_CYBORDER), 0);
+  SendMessageW(status_bar1_, WM_SIZE, 0, 0);
+  RECT status;
+  GetWindowRect(status_bar1_, &status);
+  const int status_top = client.bottom - (status.bottom - status.top);
+
+  Place(panel_.hwnd(), 0, 0, width, S(kPanelHeight));
+  int top = S(kPanelHeight);
+  Place(progress_bar1_, 0, top, width, S(kBarHeight));
+  top += S(kBarHeight);
+  // The scan bar is aligned under the first one; while it is hidden the log
+  // takes its room.
+  if (IsWindowVisible(progress_bar2_)) {
+    Place(progress_bar2_, 0, top, width, S(kBarHeight));
+    top += S(kBarHeight);
+  }
+  Place(memo1_, 0, top, width, status_top > top ? status_top - top : 0);
+}
+
+void TfrmMain::Show() {
+  // Placed at the centre of the screen (its work area) each time it is shown.
+  RECT frame;
+  GetWindowRect(hwnd(), &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& area = monitor.rcWork;
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
+  SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - width) / 2,
+               area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  ShowWindow(hwnd(), SW_SHOW);
+  UpdateWindow(hwnd());
+}
+
+// --- handlers ----------------------------------------------------------------
+
+void TfrmMain::FormCreate() {
+  // The window already holds the German texts (with "Info..."), so it
+  // starts without ApplyLanguage.
+  orvik::Language = 0;
+}
+
+void TfrmMain::SpeedButton1Click() {
+  if (orvik::Language == 0) return;
+  orvik::Language = 0;
+  ApplyLanguage();
+}
+
+void TfrmMain::SpeedButton2Click() {
+  if (orvik::Language == 1) return;
+  orvik::Language = 1;
+  ApplyLanguage();
+}
+
+void TfrmMain::ApplyLanguage() {
+  const int language = orvik::Language;
+  if (language < 0 || language > 1) return;
+  SetMenuText(menu_, kDatei2Position, true, Words(Text::MenuFile, language));
+  SetMenuText(menu_, kN2Position, true, Words(Text::MenuHelp, language));
+  SetMenuText(menu_, kBeenden2, false, Words(Text::MenuExit, language));
+  SetMenuText(menu_, kInfo2, false, Words(Text::MenuInfo, language));
+  DrawMenuBar(hwnd());
+  SetWindowTextW(source_label_.hwnd(), Words(Text::SourceLabel, language).c_str());
+  SetWindowTextW(output_label_.hwnd(), Words(Text::OutputLabel, language).c_str());
+  FitLabels();
+  radio_group_.SetItems({Words(Text::OptionCopy, language), Words(Text::OptionMove, language)});
+  SetWindowTextW(button2_, Words(Text::Go, language).c_str());
+}
+
+void TfrmMain::Beenden2Click() {
+  // A run in progress goes on to its end first: the window only hides, and
+  // closes once the run is over.
+  if (Running()) {
+    exit_pending_ = true;
+    ShowWindow(hwnd(), SW_HIDE);
+    return;
+  }
+  DestroyWindow(hwnd());
+}
+
+void TfrmMain::Info2Click() {
+  if (frmInfo) frmInfo->ShowModal(hwnd());
+}
+
+void TfrmMain::Button2Click() {
+  // The run handles input between files, so Go can be pressed again in the
+  // middle of it. A second run nested inside the first would clear the log
+  // and move files the first one still has listed: ignore the press.
+  if (Running()) return;
+  display_->Begin();
+  input_handled_ = false;
+  struct Done {
+    TfrmMain& window;
+    ~Done() {
+      // The closing lines come after the run's last input handling, so
+      // this is what shows them, with the final bars and status line.
+      window.display_->End();
+      if (window.exit_pending_) PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
+    }
+  } done{*this};
+  orvik::RecoveryRun(*this, files_);
+}
+
+// --- RunView -----------------------------------------------------------------
+
+orvik::RunSettings TfrmMain::Settings() {
+  return {Utf8(directory_edit1_.Text()), Utf8(directory_edit2_.Text()),
+          orvik::ModeOfIndex(radio_group_.ItemIndex())};
+}
+
+void TfrmMain::ClearLog() { display_->ClearLog(); }
+void TfrmMain::AppendLog(const std::string& line) { display_->AppendLog(line); }
+void TfrmMain::ShowStatus(const std::string& text) { display_->SetStatus(text); }
+void TfrmMain::ShowFiles(const orvik::FileProgress& progress) { display_->SetFiles(progress); }
+void TfrmMain::ShowScan(const orvik::ScanProgress& progress) { display_->SetScan(progress); }
+
+void TfrmMain::HandleInput() {
+  if (input_handled_ && std::chrono::steady_clock::now() - input_at_ < kInputInterval) return;
+  display_->ShowIfDue();
+  PumpPending();
+  // Measured from the end: slow repaints cannot eat the time between two.
+  input_handled_ = true;
+  input_at_ = std::chrono::steady_clock::now();
+}
+
+// --- messages ----------------------------------------------------------------
+
+LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
+  switch (msg) {
+    case WM_COMMAND: {
+      const int id = LOWORD(wparam);
+      const int code = HIWORD(wparam);
+      const bool from_menu = lparam == 0 && code == 0;
+      if (id == kButton2 && code == BN_CLICKED) Button2Click();
+      else if (id == kSpeedButton1 && code == BN_CLICKED) SpeedButton1Click();
+      else if (id == kSpeedButton2 && code == BN_CLICKED) SpeedButton2Click();
+      else if (id == kBeenden2 && from_menu) Beenden2Click();
+      else if (id == kInfo2 && from_menu) Info2Click();
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+      // The log is read-only but reads like a page, not like a label.
+      if (reinterpret_cast<HWND>(lparam) == memo1_) {
+        HDC dc = reinterpret_cast<HDC>(wparam);
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+      }
+      break;
+    case WM_SIZE:
+      Layout();
+      return 0;
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
+      SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      ApplyDpi(HIWORD(wparam));
+      return 0;
+    }
+    case WM_ACTIVATE:
+      // The focus comes back to where it was when the window was left.
+      if (LOWORD(wparam) == WA_INACTIVE) {
+        HWND focus = GetFocus();
+        if (focus && IsChild(hwnd(), focus)) focus_ = focus;
+      }
+      break;
+    case WM_SETFOCUS: {
+      HWND target = focus_ && IsWindow(focus_) && IsChild(hwnd(), focus_) ? focus_ : nullptr;
+      if (!target) target = GetNextDlgTabItem(hwnd(), nullptr, FALSE);
+      if (target) SetFocus(target);
+      return 0;
+    }
+    case WM_CLOSE:
+      // The close box does what File/Exit does.
+      Beenden2Click();
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+  }
+  return Default(msg, wparam, lparam);
+}
+
+}  // namespace orvik::win
