@@ -106,6 +106,9 @@ void TfrmInfo::ApplyDpi(UINT dpi) {
 
 int TfrmInfo::ShowModal(HWND owner) {
   if (modal_) return IDCANCEL;  // already showing
+  // Owned by `owner` while shown over it (and only then: a window that
+  // goes takes the windows it owns with it).
+  const LONG_PTR owned_by = GetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT);
   if (owner) SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 
   // At the centre of the screen, every time.
@@ -144,6 +147,7 @@ int TfrmInfo::ShowModal(HWND owner) {
   if (owner_enabled) EnableWindow(owner, TRUE);
   ShowWindow(hwnd(), SW_HIDE);
   if (owner) SetActiveWindow(owner);
+  SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, owned_by);
   return IDCANCEL;
 }
 

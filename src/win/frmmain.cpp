@@ -61,6 +61,7 @@ bool TfrmMain::Create() {
                       CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, 0,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), ProgramIcon(32)))
     return false;
+  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(SM_CXICON))));
   SendMessageW(hwnd(), WM_SETICON, ICON_SMALL,
                reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(SM_CXSMICON))));
   BuildMenu();

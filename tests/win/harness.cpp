@@ -1,0 +1,196 @@
+#include "harness.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+#include <random>
+
+namespace orvik::win::test {
+
+const std::vector<std::string> kGermanRun = {
+    "Geht los...",
+    "--------------------------",
+    "5 .CHK Dateien im VZ gefunden!",
+    " --> A.CHK als .jpg identifiziert",
+    " --> B.CHK als .pdf identifiziert",
+    " --> D.CHK als .avi identifiziert",
+    " --> Foto_\xC3\xA4.CHK als .jpg identifiziert",
+    "--------------------------",
+    "Statistik",
+    "CHK-Dateien: 5",
+    "davon identifiziert: 4",
+    "Quote: 80,00 %",
+    "--------------------------",
+    "Ende :)",
+    "Ich hoffe, ich konnte dir helfen!",
+};
+
+const std::vector<std::string> kAllMoved = {"A.CHK.jpg", "B.CHK.pdf", "D.CHK.avi",
+                                            "Foto_\xC3\xA4.CHK.jpg"};
+
+HWND MainControl(const TfrmMain& window, std::string_view name) {
+  const int id = IdOf(kMainControls, name);
+  HWND found = id ? FindDescendant(window.hwnd(), id) : nullptr;
+  if (!found) ADD_FAILURE() << "no control named " << name;
+  return found;
+}
+
+HWND InfoControl(const TfrmInfo& window, std::string_view name) {
+  const int id = IdOf(kInfoControls, name);
+  HWND found = id ? FindDescendant(window.hwnd(), id) : nullptr;
+  if (!found) ADD_FAILURE() << "no control named " << name;
+  return found;
+}
+
+std::string TextOf(HWND hwnd) { return Utf8(WindowText(hwnd)); }
+
+std::vector<std::string> LogLines(const TfrmMain& window) {
+  const std::string text = TextOf(MainControl(window, "Memo1"));
+  std::vector<std::string> lines;
+  if (text.empty()) return lines;
+  std::size_t from = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", from);
+    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 2;
+  }
+  return lines;
+}
+
+std::string Status(const TfrmMain& window) {
+  HWND bar = MainControl(window, "StatusBar1");
+  // A simple status bar's one text is read as part 0 (and set as SB_SIMPLEID).
+  const auto length = LOWORD(SendMessageW(bar, SB_GETTEXTLENGTHW, 0, 0));
+  std::wstring text(length + 1u, L'\0');
+  SendMessageW(bar, SB_GETTEXTW, 0, reinterpret_cast<LPARAM>(text.data()));
+  text.resize(length);
+  return Utf8(text);
+}
+
+std::string MenuText(const TfrmMain& window, UINT item, bool by_position) {
+  wchar_t text[64] = {};
+  GetMenuStringW(GetMenu(window.hwnd()), item, text, 64, by_position ? MF_BYPOSITION : MF_BYCOMMAND);
+  return Utf8(text);
+}
+
+RECT Geometry(HWND control) {
+  RECT rect;
+  GetWindowRect(control, &rect);
+  MapWindowPoints(nullptr, GetParent(control), reinterpret_cast<POINT*>(&rect), 2);
+  return rect;
+}
+
+int S(HWND window, int pixels) { return Scale(pixels, DpiOf(window)); }
+
+RECT S(HWND window, RECT rect) {
+  return {S(window, rect.left), S(window, rect.top), S(window, rect.right), S(window, rect.bottom)};
+}
+
+void Click(HWND control) { SendMessageW(control, BM_CLICK, 0, 0); }
+
+void MenuCommand(HWND window, int id) { SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+void SetText(HWND control, std::string_view utf8) {
+  const std::wstring text = Wide(utf8);
+  SendMessageW(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void SetFolders(const TfrmMain& window, const fs::path& source, const fs::path& output) {
+  SetText(MainControl(window, "DirectoryEdit1"), Utf8(source.wstring()));
+  SetText(MainControl(window, "DirectoryEdit2"), Utf8(output.wstring()));
+}
+
+HWND Option(TfrmMain& window, std::string_view text) {
+  RadioGroup& group = window.RadioGroup1();
+  for (int i = 0; HWND item = group.Item(i); ++i)
+    if (TextOf(item) == text) return item;
+  return nullptr;
+}
+
+std::vector<std::string> CheckedOptions(TfrmMain& window) {
+  std::vector<std::string> checked;
+  RadioGroup& group = window.RadioGroup1();
+  for (int i = 0; HWND item = group.Item(i); ++i)
+    if (SendMessageW(item, BM_GETCHECK, 0, 0) == BST_CHECKED) checked.push_back(TextOf(item));
+  return checked;
+}
+
+namespace {
+
+constexpr UINT kRunLater = WM_APP + 1;
+
+// A message-only window that runs the work its messages carry.
+HWND LaterWindow() {
+  static HWND window = [] {
+    WNDCLASSW wc{};
+    wc.lpszClassName = L"OrvikTestLater";
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpfnWndProc = [](HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam) -> LRESULT {
+      if (msg != kRunLater) return DefWindowProcW(hwnd, msg, wparam, lparam);
+      std::unique_ptr<std::function<void()>> work(reinterpret_cast<std::function<void()>*>(lparam));
+      (*work)();
+      return 0;
+    };
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                           nullptr);
+  }();
+  return window;
+}
+
+}  // namespace
+
+void Later(std::function<void()> work) {
+  auto* posted = new std::function<void()>(std::move(work));
+  if (!PostMessageW(LaterWindow(), kRunLater, 0, reinterpret_cast<LPARAM>(posted))) {
+    delete posted;
+    ADD_FAILURE() << "cannot post";
+  }
+}
+
+Fragments::Fragments() {
+  std::random_device random;
+  root_ = fs::temp_directory_path() / (L"orvik-win-" + std::to_wstring(random()));
+  source_ = root_ / L"Quelle \u00e4";
+  output_ = root_ / L"Ziel \u00f6";
+  fs::create_directories(source_);
+  fs::create_directories(output_);
+  const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
+  Write(source_ / L"A.CHK", jpeg + std::string(300, 'x'));
+  Write(source_ / L"B.CHK", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n");
+  Write(source_ / L"C.CHK", "hello, nothing to recognise here\n");
+  Write(source_ / L"D.CHK", std::string("RIFF\x24\x10\x00\x00", 8) + "AVI LIST" + std::string(600, '\0'));
+  Write(source_ / L"Foto_\u00e4.CHK", jpeg);
+}
+
+Fragments::~Fragments() {
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::vector<std::string> Fragments::Names(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(Utf8(entry.path().filename().wstring()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void Fragments::Write(const fs::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write fixture " << file.string();
+}
+
+void OnceAfterFile(ProbeMain& window, int file, std::function<void()> action) {
+  auto done = std::make_shared<bool>(false);
+  window.during_run = [&window, file, action, done] {
+    if (*done || window.Files().done < file) return;
+    *done = true;
+    action();
+  };
+}
+
+}  // namespace orvik::win::test

@@ -1,0 +1,612 @@
+// The main window as a user drives it, through window messages: start state,
+// language flags, Go over real folders, what can happen in the middle of a
+// run, and the layout.
+
+#include "harness.h"
+
+#include <commctrl.h>
+
+#include "run.h"
+
+namespace orvik::win::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+const std::string kCaption = "Orvik v2.0.1 - by the Orvik team";
+
+// What the user reads off the window, in ApplyLanguage's order, then the
+// selected option's index and the caption.
+Lines Captions(TfrmMain& w) {
+  Lines texts = {
+      MenuText(w, kDatei2Position, true), MenuText(w, kN2Position, true), MenuText(w, kBeenden2, false),
+      MenuText(w, kInfo2, false),         TextOf(MainControl(w, "lblOrdnerCHKDateien")),
+      TextOf(MainControl(w, "lblAusgabeCHKDateien")),
+  };
+  for (const std::wstring& item : w.RadioGroup1().Items()) texts.push_back(Utf8(item));
+  texts.push_back(TextOf(MainControl(w, "Button2")));
+  texts.push_back(std::to_string(w.RadioGroup1().ItemIndex()));
+  texts.push_back(TextOf(w.hwnd()));
+  return texts;
+}
+
+const Lines kGermanAtStart = {"Datei",   "?", "Beenden", "Info...", "Wo liegen die CHK Dateien",
+                              "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1",
+                              kCaption};
+
+Lines Switched(Lines texts) {
+  texts[3] = "Info";
+  texts[9] = "-1";
+  return texts;
+}
+
+const Lines kEnglish = {"File", "?",    "Exit", "Info", "Directory of CHK-Files", "Output Directory",
+                        "Copy", "Move", "Go",   "-1",   kCaption};
+
+struct Bar {
+  int low, high, position;
+  bool visible;
+  bool operator==(const Bar&) const = default;
+};
+
+Bar BarOf(HWND bar) {
+  PBRANGE range{};
+  SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  return {range.iLow, range.iHigh, static_cast<int>(SendMessageW(bar, PBM_GETPOS, 0, 0)),
+          IsWindowVisible(bar) != FALSE};
+}
+
+class MainWindow : public testing::Test {
+ protected:
+  void SetUp() override { orvik::Language = 1; }  // whatever came before
+  template <typename W>
+  void Open(W& w) {
+    ASSERT_TRUE(w.Create());
+    w.Show();
+  }
+};
+
+TEST_F(MainWindow, StartState) {
+  TfrmMain w;
+  Open(w);
+  EXPECT_EQ(orvik::Language, 0);  // a new window starts in German
+  EXPECT_EQ(Captions(w), kGermanAtStart);
+  EXPECT_EQ(CheckedOptions(w), Lines{"Verschieben"});
+  EXPECT_EQ(TextOf(MainControl(w, "DirectoryEdit1")), "");
+  EXPECT_EQ(TextOf(MainControl(w, "DirectoryEdit2")), "");
+  EXPECT_EQ(LogLines(w), Lines{});
+  EXPECT_EQ(Status(w), "");
+  HWND memo = MainControl(w, "Memo1");
+  EXPECT_TRUE(GetWindowLongW(memo, GWL_STYLE) & ES_READONLY);
+  EXPECT_TRUE(GetWindowLongW(memo, GWL_STYLE) & ES_MULTILINE);
+  for (const char* name : {"ProgressBar1", "ProgressBar2"})
+    EXPECT_EQ(BarOf(MainControl(w, name)), (Bar{0, 100, 0, true})) << name;
+  // One smooth bar, one segmented.
+  EXPECT_TRUE(GetWindowLongW(MainControl(w, "ProgressBar1"), GWL_STYLE) & PBS_SMOOTH);
+  EXPECT_FALSE(GetWindowLongW(MainControl(w, "ProgressBar2"), GWL_STYLE) & PBS_SMOOTH);
+  EXPECT_TRUE(GetWindowLongW(MainControl(w, "StatusBar1"), GWL_STYLE) & SBARS_SIZEGRIP);
+  // The program's icon, on the window too.
+  EXPECT_NE(SendMessageW(w.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
+  EXPECT_NE(SendMessageW(w.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
+  // No access letters in the menu (and no accelerators exist to give shortcuts).
+  for (const std::string& text : {MenuText(w, 0, true), MenuText(w, 1, true), MenuText(w, kBeenden2, false),
+                                  MenuText(w, kInfo2, false)})
+    EXPECT_EQ(text.find('&'), std::string::npos) << text;
+}
+
+TEST_F(MainWindow, FlagButtons) {
+  TfrmMain w;
+  Open(w);
+  HWND german = MainControl(w, "SpeedButton1");
+  HWND english = MainControl(w, "SpeedButton2");
+
+  // The flag of the current language changes nothing at all.
+  Click(german);
+  EXPECT_EQ(orvik::Language, 0);
+  EXPECT_EQ(Captions(w), kGermanAtStart);
+  EXPECT_EQ(CheckedOptions(w), Lines{"Verschieben"});
+
+  Click(english);
+  EXPECT_EQ(orvik::Language, 1);
+  EXPECT_EQ(Captions(w), kEnglish);
+  EXPECT_EQ(CheckedOptions(w), Lines{});
+
+  // A choice made after the switch survives a second press.
+  Click(Option(w, "Copy"));
+  Click(english);
+  EXPECT_EQ(orvik::Language, 1);
+  EXPECT_EQ(CheckedOptions(w), Lines{"Copy"});
+  EXPECT_EQ(w.RadioGroup1().ItemIndex(), 0);
+
+  // Back in German the dots of "Info..." do not return, and the choice is
+  // gone again.
+  Click(german);
+  EXPECT_EQ(orvik::Language, 0);
+  EXPECT_EQ(Captions(w), Switched(kGermanAtStart));
+  EXPECT_EQ(CheckedOptions(w), Lines{});
+}
+
+TEST_F(MainWindow, FullRunInGerman) {
+  Fragments folders;
+  TfrmMain w;
+  Open(w);
+  SetText(MainControl(w, "Memo1"), "left over from before");
+  SetFolders(w, folders.Source(), folders.Output());
+  Click(MainControl(w, "Button2"));
+
+  EXPECT_EQ(LogLines(w), kGermanRun);
+  EXPECT_EQ(Status(w), "Bearbeite Datei 5 von 5");
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+  EXPECT_EQ(folders.SourceNames(), Lines{"C.CHK"});
+  EXPECT_EQ(BarOf(MainControl(w, "ProgressBar1")), (Bar{0, 5, 5, true}));
+  // D.CHK needed a deep scan: its bar is hidden from then on, and the log
+  // has taken its room.
+  EXPECT_FALSE(IsWindowVisible(MainControl(w, "ProgressBar2")));
+  EXPECT_EQ(Geometry(MainControl(w, "Memo1")).top, S(w.hwnd(), 212));
+}
+
+struct AfterSwitch {
+  const char* option;  // picked after the switch; null: none
+  Lines output;
+  Lines source;
+};
+
+class CopyAfterSwitch : public MainWindow, public testing::WithParamInterface<AfterSwitch> {};
+
+TEST_P(CopyAfterSwitch, LogsInEnglishAndActsOnThePickedOption) {
+  const AfterSwitch& c = GetParam();
+  Fragments folders;
+  TfrmMain w;
+  Open(w);
+  Click(MainControl(w, "SpeedButton2"));
+  if (c.option) Click(Option(w, c.option));
+  SetFolders(w, folders.Source(), folders.Output());
+  Click(MainControl(w, "Button2"));
+
+  EXPECT_EQ(LogLines(w), (Lines{
+                             "Working...",
+                             "--------------------------",
+                             "5 .CHK Files found in dir!",
+                             " --> A.CHK identified as .jpg",
+                             " --> B.CHK identified as .pdf",
+                             " --> D.CHK identified as .avi",
+                             " --> Foto_\xC3\xA4.CHK identified as .jpg",
+                             "--------------------------",
+                             "Statistic",
+                             "CHK-Files5",
+                             "therefor identified: 4",
+                             "Quota: 80,00 %",
+                             "--------------------------",
+                             "End :)",
+                             "I hope, i could help you!",
+                         }));
+  EXPECT_EQ(Status(w), "Working on file 5 of 5");
+  EXPECT_EQ(folders.OutputNames(), c.output);
+  EXPECT_EQ(folders.SourceNames(), c.source);
+}
+
+const Lines kAllFragments = {"A.CHK", "B.CHK", "C.CHK", "D.CHK", "Foto_\xC3\xA4.CHK"};
+
+INSTANTIATE_TEST_SUITE_P(, CopyAfterSwitch,
+                         testing::Values(AfterSwitch{nullptr, {}, kAllFragments},
+                                         AfterSwitch{"Copy", kAllMoved, kAllFragments},
+                                         AfterSwitch{"Move", kAllMoved, {"C.CHK"}}),
+                         [](const auto& info) {
+                           return std::string(info.param.option ? info.param.option : "NothingPicked");
+                         });
+
+TEST_F(MainWindow, LanguageSwitchDuringRun) {
+  Fragments folders;
+  ProbeMain w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  OnceAfterFile(w, 1, [&] { Click(MainControl(w, "SpeedButton2")); });
+  Click(MainControl(w, "Button2"));
+
+  // Lines before the switch stay German; every later one is English, and
+  // with neither option selected the later files stay where they are.
+  EXPECT_EQ(LogLines(w), (Lines{
+                             "Geht los...",
+                             "--------------------------",
+                             "5 .CHK Dateien im VZ gefunden!",
+                             " --> A.CHK als .jpg identifiziert",
+                             " --> B.CHK identified as .pdf",
+                             " --> D.CHK identified as .avi",
+                             " --> Foto_\xC3\xA4.CHK identified as .jpg",
+                             "--------------------------",
+                             "Statistic",
+                             "CHK-Files5",
+                             "therefor identified: 4",
+                             "Quota: 80,00 %",
+                             "--------------------------",
+                             "End :)",
+                             "I hope, i could help you!",
+                         }));
+  EXPECT_EQ(Status(w), "Working on file 5 of 5");
+  EXPECT_EQ(folders.OutputNames(), Lines{"A.CHK.jpg"});
+  EXPECT_EQ(folders.SourceNames(), (Lines{"B.CHK", "C.CHK", "D.CHK", "Foto_\xC3\xA4.CHK"}));
+  EXPECT_EQ(Captions(w), kEnglish);
+}
+
+TEST_F(MainWindow, SecondGoDuringRunIsIgnored) {
+  Fragments folders;
+  ProbeMain w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  OnceAfterFile(w, 1, [&] { Click(MainControl(w, "Button2")); });
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(LogLines(w), kGermanRun);
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+
+  // Once the run is over, Go works again.
+  w.during_run = nullptr;
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(LogLines(w).at(2), "1 .CHK Dateien im VZ gefunden!");
+}
+
+TEST_F(MainWindow, ExitDuringRunEndsTheProgramAfterTheLastLine) {
+  Fragments folders;
+  struct Recorder : ProbeMain {
+    Lines lines;
+    bool window_alive_at_last_line = false;
+    void AppendLog(const std::string& line) override {
+      lines.push_back(line);
+      window_alive_at_last_line = IsWindow(hwnd()) != FALSE;
+      ProbeMain::AppendLog(line);
+    }
+  } w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  HWND window = w.hwnd();
+  bool exited = false, visible_after_exit = true;
+  int input_after_exit = 0;
+  w.during_run = [&] {
+    if (exited) {
+      ++input_after_exit;
+    } else if (w.Files().done >= 1) {
+      MenuCommand(window, kBeenden2);
+      exited = true;
+      visible_after_exit = IsWindowVisible(window) != FALSE;
+    }
+  };
+  // Go pressed from inside the program's loop; the loop returns only once
+  // the program has been told to end: a run that stopped the program early,
+  // or a program that kept running, fails here.
+  Later([&] { Click(MainControl(w, "Button2")); });
+  EXPECT_EQ(MessageLoop(), 0);
+
+  EXPECT_TRUE(exited);
+  EXPECT_FALSE(visible_after_exit);
+  EXPECT_GT(input_after_exit, 0);
+  EXPECT_EQ(w.lines, kGermanRun);
+  EXPECT_TRUE(w.window_alive_at_last_line);
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+}
+
+TEST_F(MainWindow, AboutWindowDuringRunHoldsTheRun) {
+  Fragments folders;
+  ProbeMain w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  bool modal = false, main_disabled = false;
+  int files_done_while_open = -1, files_done_after = -1;
+  OnceAfterFile(w, 1, [&] {
+    // Runs inside the About window's own loop, then closes it.
+    Later([&] {
+      modal = frmInfo->Modal() && IsWindowVisible(frmInfo->hwnd());
+      main_disabled = !IsWindowEnabled(w.hwnd());
+      files_done_while_open = w.Files().done;
+      Click(InfoControl(*frmInfo, "Button1"));
+    });
+    MenuCommand(w.hwnd(), kInfo2);
+    files_done_after = w.Files().done;  // nothing of the run happened meanwhile
+  });
+  Click(MainControl(w, "Button2"));
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(main_disabled);
+  EXPECT_EQ(files_done_while_open, 1);
+  EXPECT_EQ(files_done_after, 1);
+  EXPECT_FALSE(IsWindowVisible(frmInfo->hwnd()));
+  EXPECT_TRUE(IsWindowEnabled(w.hwnd()));
+  EXPECT_EQ(LogLines(w), kGermanRun);
+}
+
+TEST_F(MainWindow, FlagPressAndAboutDuringALongDeepScan) {
+  // A compound document with the "Microsoft Excel" banner (.xls) at five
+  // eighths and "Microsoft Word" (.doc, lower index) near the end: the
+  // earlier chunk decides, so a scan that skipped or restarted part of the
+  // file would not answer .xls.
+  Fragments folders;
+  const std::size_t size = std::size_t{12} << 20;
+  std::string big(size, '\0');
+  big.replace(0, 8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+  big.replace(size / 8 * 5, 15, "Microsoft Excel");
+  big.replace(size - 4096, 14, "Microsoft Word");
+  Fragments::Write(folders.Source() / L"BIG.CHK", big);
+  big.clear();
+
+  struct ScanProbe : ProbeMain {
+    ScanProgress scan;
+    void ShowScan(const ScanProgress& progress) override {
+      scan = progress;
+      ProbeMain::ShowScan(progress);
+    }
+  } w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  bool scheduled = false, switched_mid_scan = false, about_mid_scan = false, bar_shown = false;
+  w.during_run = [&] {
+    const bool mid_scan = w.scan.active && w.scan.read > 0 && w.scan.read < w.scan.size;
+    if (scheduled) {
+      if (mid_scan && orvik::Language == 1) switched_mid_scan = true;
+      return;
+    }
+    if (!mid_scan || w.scan.read > w.scan.size / 4) return;
+    scheduled = true;
+    // Both are handled when the scan next lets the window take input, which
+    // is the very next time: the window takes input at most every 5 ms.
+    PostMessageW(MainControl(w, "SpeedButton2"), BM_CLICK, 0, 0);
+    Later([&] {
+      Later([&] {
+        about_mid_scan = w.scan.active && frmInfo->Modal();
+        bar_shown = IsWindowVisible(MainControl(w, "ProgressBar2")) != FALSE;
+        Click(InfoControl(*frmInfo, "Button1"));
+      });
+      MenuCommand(w.hwnd(), kInfo2);
+    });
+    Sleep(6);
+  };
+  Click(MainControl(w, "Button2"));
+
+  EXPECT_TRUE(scheduled);
+  EXPECT_TRUE(switched_mid_scan);
+  EXPECT_TRUE(about_mid_scan);
+  EXPECT_TRUE(bar_shown);
+  // The switch came during BIG.CHK's scan: its line and every later one are
+  // English, and with neither option selected since, BIG.CHK and the files
+  // after it stay where they are.
+  EXPECT_EQ(LogLines(w), (Lines{
+                             "Geht los...",
+                             "--------------------------",
+                             "6 .CHK Dateien im VZ gefunden!",
+                             " --> A.CHK als .jpg identifiziert",
+                             " --> B.CHK als .pdf identifiziert",
+                             " --> BIG.CHK identified as .xls",
+                             " --> D.CHK identified as .avi",
+                             " --> Foto_\xC3\xA4.CHK identified as .jpg",
+                             "--------------------------",
+                             "Statistic",
+                             "CHK-Files6",
+                             "therefor identified: 5",
+                             "Quota: 83,33 %",
+                             "--------------------------",
+                             "End :)",
+                             "I hope, i could help you!",
+                         }));
+  EXPECT_EQ(folders.OutputNames(), (Lines{"A.CHK.jpg", "B.CHK.pdf"}));
+  EXPECT_FALSE(w.scan.active);
+  EXPECT_FALSE(IsWindowVisible(MainControl(w, "ProgressBar2")));
+}
+
+TEST_F(MainWindow, FieldsAsTheRunReadsThem) {
+  // A field holding only blanks counts as empty, and its refusal goes under
+  // the old log.
+  TfrmMain w;
+  Open(w);
+  w.AppendLog("earlier");
+  SetText(MainControl(w, "DirectoryEdit1"), "   ");
+  SetText(MainControl(w, "DirectoryEdit2"), "C:\\out");
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(LogLines(w), (Lines{"earlier", "Bitte gib das Verzeichnis der CHK-Dateien an !!!"}));
+  SetText(MainControl(w, "DirectoryEdit1"), "C:\\s\xC3\xB6mewhere");
+  SetText(MainControl(w, "DirectoryEdit2"), "");
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(LogLines(w).back(), "Bitte gib das Ausgabeverzeichnis an !!!");
+  SetText(MainControl(w, "DirectoryEdit2"), " C:\\out ");
+  const orvik::RunSettings settings = w.Settings();
+  EXPECT_EQ(settings.source, "C:\\s\xC3\xB6mewhere");
+  EXPECT_EQ(settings.output, " C:\\out ");  // untrimmed, as the field holds it
+  EXPECT_EQ(settings.mode, orvik::Mode::Move);
+}
+
+TEST_F(MainWindow, FolderButtonsOpenThePickerAtTheFieldsFolder) {
+  Fragments folders;
+  TfrmMain w;
+  Open(w);
+  std::vector<std::wstring> starts;
+  std::wstring answer;
+  const FolderPicker before = SetFolderPicker([&](HWND owner, const std::wstring& start, std::wstring& chosen) {
+    EXPECT_EQ(owner, w.hwnd());
+    starts.push_back(start);
+    if (answer.empty()) return false;  // cancelled
+    chosen = answer;
+    return true;
+  });
+  HWND field = MainControl(w, "DirectoryEdit1");
+  HWND button = FindDescendant(field, kFieldButton);
+  ASSERT_NE(button, nullptr);
+
+  SetText(field, Utf8(folders.Source().wstring()));
+  Click(button);  // cancelled: the text stays
+  EXPECT_EQ(TextOf(field), Utf8(folders.Source().wstring()));
+  answer = folders.Output().wstring();
+  Click(button);
+  EXPECT_EQ(TextOf(field), Utf8(folders.Output().wstring()));
+  SetText(field, "C:\\no such folder");
+  Click(button);  // a folder that does not exist: the picker starts where it likes
+  SetFolderPicker(before);
+
+  EXPECT_EQ(starts, (std::vector<std::wstring>{folders.Source().wstring(), folders.Source().wstring(), L""}));
+}
+
+TEST_F(MainWindow, Layout) {
+  TfrmMain w;
+  Open(w);
+  HWND h = w.hwnd();
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.right, S(h, 536));
+  EXPECT_EQ(client.bottom, S(h, 508));
+  const struct {
+    const char* name;
+    RECT rect;
+  } kPlaces[] = {
+      {"Panel1", {0, 0, 536, 192}},
+      {"ProgressBar1", {0, 192, 536, 212}},
+      {"ProgressBar2", {0, 212, 536, 232}},
+      {"DirectoryEdit1", {192, 41, 192 + 307, 41 + 21}},
+      {"DirectoryEdit2", {192, 72, 192 + 307, 72 + 21}},
+      {"RadioGroup1", {184, 104, 184 + 335, 104 + 40}},
+      {"Button2", {440, 152, 440 + 75, 152 + 25}},
+      {"SpeedButton1", {448, 0, 448 + 32, 22}},
+      {"SpeedButton2", {488, 0, 488 + 31, 22}},
+  };
+  for (const auto& place : kPlaces) {
+    const RECT got = Geometry(MainControl(w, place.name)), want = S(h, place.rect);
+    EXPECT_TRUE(EqualRect(&got, &want)) << place.name << " at " << got.left << "," << got.top << " to "
+                                        << got.right << "," << got.bottom;
+  }
+  // The log fills the rest down to the status bar, which takes the bottom.
+  const RECT memo = Geometry(MainControl(w, "Memo1")), status = Geometry(MainControl(w, "StatusBar1"));
+  EXPECT_EQ(memo.top, S(h, 232));
+  EXPECT_EQ(memo.bottom, status.top);
+  EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(memo.right, client.right);
+  // Labels keep their corner and fit their text without running under the
+  // folder fields.
+  for (const char* name : {"lblOrdnerCHKDateien", "lblAusgabeCHKDateien"}) {
+    const RECT label = Geometry(MainControl(w, name));
+    EXPECT_EQ(label.left, S(h, 16)) << name;
+    EXPECT_LT(label.right, S(h, 192)) << name;
+    EXPECT_GT(label.bottom - label.top, 0) << name;
+  }
+  EXPECT_EQ(Geometry(MainControl(w, "lblOrdnerCHKDateien")).top, S(h, 48));
+  EXPECT_EQ(Geometry(MainControl(w, "lblAusgabeCHKDateien")).top, S(h, 79));
+  // Both options side by side inside the group.
+  const RECT copy = Geometry(Option(w, "Kopieren")), move = Geometry(Option(w, "Verschieben"));
+  EXPECT_EQ(copy.top, move.top);
+  EXPECT_LE(copy.right, move.left);
+}
+
+TEST_F(MainWindow, ResizingGrowsOnlyTheLog) {
+  TfrmMain w;
+  Open(w);
+  std::vector<RECT> inside;
+  const char* kInside[] = {"lblOrdnerCHKDateien", "lblAusgabeCHKDateien", "DirectoryEdit1", "DirectoryEdit2",
+                           "RadioGroup1",         "Button2",              "SpeedButton1",   "SpeedButton2"};
+  for (const char* name : kInside) inside.push_back(Geometry(MainControl(w, name)));
+  const RECT memo_before = Geometry(MainControl(w, "Memo1"));
+  RECT frame;
+  GetWindowRect(w.hwnd(), &frame);
+  SetWindowPos(w.hwnd(), nullptr, 0, 0, frame.right - frame.left + 200, frame.bottom - frame.top + 150,
+               SWP_NOMOVE | SWP_NOZORDER);
+
+  const RECT memo = Geometry(MainControl(w, "Memo1"));
+  EXPECT_EQ(memo.left, memo_before.left);
+  EXPECT_EQ(memo.top, memo_before.top);
+  EXPECT_EQ(memo.right, memo_before.right + 200);
+  EXPECT_EQ(memo.bottom, memo_before.bottom + 150);
+  const int width = S(w.hwnd(), 536) + 200;
+  for (const char* name : {"Panel1", "ProgressBar1", "ProgressBar2"})
+    EXPECT_EQ(Geometry(MainControl(w, name)).right, width) << name;
+  EXPECT_EQ(Geometry(MainControl(w, "Panel1")).bottom, S(w.hwnd(), 192));
+  for (std::size_t i = 0; i < inside.size(); ++i) {
+    const RECT now = Geometry(MainControl(w, kInside[i]));
+    EXPECT_TRUE(EqualRect(&now, &inside[i])) << kInside[i];
+  }
+}
+
+TEST_F(MainWindow, FocusOrder) {
+  TfrmMain w;
+  Open(w);
+  HWND move = Option(w, "Verschieben");
+  SetFocus(move);
+  ASSERT_EQ(GetFocus(), move);
+  const HWND expected[] = {
+      MainControl(w, "Button2"),
+      FindDescendant(MainControl(w, "DirectoryEdit1"), kFieldEdit),
+      FindDescendant(MainControl(w, "DirectoryEdit2"), kFieldEdit),
+      MainControl(w, "Memo1"),
+  };
+  for (HWND next : expected) {
+    // What the program's loop does with a Tab key.
+    MSG tab{GetFocus(), WM_KEYDOWN, VK_TAB, 0, 0, {}};
+    EXPECT_TRUE(PreTranslate(tab));
+    EXPECT_EQ(GetFocus(), next);
+  }
+  // And back into the options from Go: Shift+Tab reaches the group's
+  // selected option.
+  EXPECT_EQ(GetNextDlgTabItem(w.hwnd(), MainControl(w, "Button2"), TRUE), move);
+}
+
+TEST_F(MainWindow, LogFollowsItsNewestLine) {
+  TfrmMain w;
+  Open(w);
+  HWND memo = MainControl(w, "Memo1");
+  const auto at_end = [&] {
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(memo, SB_VERT, &info);
+    return info.nMax > 0 && info.nPos + static_cast<int>(info.nPage) > info.nMax;
+  };
+  for (int i = 0; i < 200; ++i) w.AppendLog("line " + std::to_string(i));
+  EXPECT_TRUE(at_end());
+  EXPECT_EQ(LogLines(w).size(), 200u);
+  // Also when the user has scrolled away meanwhile, and a selection stays.
+  SendMessageW(memo, WM_VSCROLL, SB_TOP, 0);
+  SendMessageW(memo, EM_SETSEL, 0, 4);
+  w.AppendLog("newest");
+  EXPECT_TRUE(at_end());
+  DWORD start = 0, end = 0;
+  SendMessageW(memo, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  EXPECT_EQ(start, 0u);
+  EXPECT_EQ(end, 4u);
+  EXPECT_EQ(LogLines(w).back(), "newest");
+  w.ClearLog();
+  EXPECT_EQ(LogLines(w), Lines{});
+}
+
+TEST_F(MainWindow, ProgressBarsShowWhatTheRunReports) {
+  TfrmMain w;
+  Open(w);
+  HWND files = MainControl(w, "ProgressBar1");
+  w.ShowFiles({3, 3});
+  EXPECT_EQ(BarOf(files), (Bar{0, 3, 3, true}));
+  w.ShowFiles({2, 5});
+  EXPECT_EQ(BarOf(files).position, 2);
+  // An empty range (a run's first step, an empty folder) is an empty bar.
+  w.ShowFiles({0, 0});
+  EXPECT_NE(BarOf(files).high, 0);
+  EXPECT_EQ(BarOf(files).position, 0);
+
+  HWND scan = MainControl(w, "ProgressBar2");
+  const int memo_top = Geometry(MainControl(w, "Memo1")).top;
+  w.ShowScan({true, 1200, 1000});
+  EXPECT_EQ(BarOf(scan), (Bar{0, 1000, 1000, true}));
+  // Beyond the bar's int range the figures are scaled, the fraction kept.
+  const std::int64_t big = std::int64_t{10} << 30;
+  w.ShowScan({true, big / 4, big});
+  EXPECT_GT(BarOf(scan).high, 0);
+  EXPECT_EQ(BarOf(scan).position, BarOf(scan).high / 4);
+  // Hidden, the log grows by the bar's height; shown, it gives it back.
+  w.ShowScan({false, big, big});
+  EXPECT_FALSE(IsWindowVisible(scan));
+  EXPECT_EQ(Geometry(MainControl(w, "Memo1")).top, memo_top - S(w.hwnd(), 20));
+  w.ShowScan({true, 0, 10});
+  EXPECT_TRUE(IsWindowVisible(scan));
+  EXPECT_EQ(Geometry(MainControl(w, "Memo1")).top, memo_top);
+}
+
+TEST_F(MainWindow, StatusLineShowsWhatTheRunSays) {
+  TfrmMain w;
+  Open(w);
+  w.ShowStatus("Bearbeite Datei 1 von 2");
+  EXPECT_EQ(Status(w), "Bearbeite Datei 1 von 2");
+  // Passing over the menu leaves it alone.
+  SendMessageW(w.hwnd(), WM_MENUSELECT, MAKEWPARAM(kBeenden2, MF_HILITE), reinterpret_cast<LPARAM>(GetMenu(w.hwnd())));
+  SendMessageW(w.hwnd(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  EXPECT_EQ(Status(w), "Bearbeite Datei 1 von 2");
+}
+
+}  // namespace
+}  // namespace orvik::win::test
