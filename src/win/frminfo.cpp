@@ -1,5 +1,7 @@
 #include "frminfo.h"
 
+#include <utility>
+
 #include "about.h"
 #include "links.h"
 #include "names.h"
@@ -31,6 +33,11 @@ constexpr LabelRow kLabels[] = {
     {kInfoLabel10, 26, 165, false},
 };
 
+HICON ProgramIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
 // English in every language: the window does not follow the switch.
 std::wstring English(Text text) { return Words(text, 1); }
 
@@ -47,6 +54,9 @@ bool TfrmInfo::Create(HWND owner) {
                       CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, owner, nullptr, 0,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
     return false;
+  // The program's icon on every window.
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}})
+    SendMessageW(hwnd(), WM_SETICON, which, reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(metric))));
   // Ok first: it is the only control that takes the focus.
   button1_ = CreateControl(L"BUTTON", English(Text::AboutOk).c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP, 0,
                            hwnd(), kInfoButton1);

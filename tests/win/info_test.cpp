@@ -60,6 +60,7 @@ TEST_F(AboutWindow, TextsAndPlaces) {
   HWND h = frmInfo->hwnd();
   EXPECT_FALSE(IsWindowVisible(h));  // created hidden
   EXPECT_EQ(TextOf(h), "Info...");
+  EXPECT_NE(SendMessageW(h, WM_GETICON, ICON_SMALL, 0), 0);  // the program's icon
   RECT client;
   GetClientRect(h, &client);
   EXPECT_EQ(client.right, S(h, 264));
