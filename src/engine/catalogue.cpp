@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "files.h"
+
 namespace orvik {
 
 std::int32_t Language = 0;
@@ -48,7 +50,17 @@ constexpr Reason kReasons[] = {
     {ENAMETOOLONG, "Name zu lang", "name too long"},
     {EIO, "Ein-/Ausgabefehler", "input/output error"},
     {EFBIG, "Datei zu groß", "file too large"},
+    {kOutputFolderMissing, "Ausgabeordner nicht gefunden", "output folder not found"},
+    {kNoSourceFolder, "kein Quellordner angegeben", "no source folder given"},
+    {kNoOutputFolder, "kein Ausgabeordner angegeben", "no output folder given"},
 };
+
+std::string ReasonText(int err) {
+  const bool de = Language == 0;
+  for (const Reason& r : kReasons)
+    if (r.err == err) return std::string(de ? r.de : r.en);
+  return (de ? "Fehler " : "error ") + std::to_string(err) + ": " + std::strerror(err);
+}
 
 }  // namespace
 
@@ -62,18 +74,20 @@ std::string FailureLine(FailedOp op, const std::string& name, int err) {
   std::string line = " !! ";
   if (op == FailedOp::Copy)
     line += de ? "Kopieren fehlgeschlagen: " : "Copy failed: ";
-  else
+  else if (op == FailedOp::Move)
     line += de ? "Verschieben fehlgeschlagen: " : "Move failed: ";
+  else
+    line += de ? "Lesen fehlgeschlagen: " : "Read failed: ";
   line += name;
   line += " (";
-  std::string reason;
-  for (const Reason& r : kReasons)
-    if (r.err == err) reason = de ? r.de : r.en;
-  if (reason.empty())
-    reason = (de ? "Fehler " : "error ") + std::to_string(err) + ": " + std::strerror(err);
-  line += reason;
+  line += ReasonText(err);
   line += ")";
   return line;
+}
+
+std::string FolderFailureLine(const std::string& folder, int err) {
+  return std::string(Language == 0 ? " !! Verzeichnis nicht lesbar: " : " !! Cannot read directory: ") +
+         folder + " (" + ReasonText(err) + ")";
 }
 
 }  // namespace orvik

@@ -14,7 +14,9 @@ std::string GetLangText(int entry);
 
 // Reasons and operation names for the failure line that follows a per-file
 // line when a copy or move did not happen. Not part of the numbered catalogue.
-enum class FailedOp { Copy, Move };
+enum class FailedOp { Copy, Move, Read };
 std::string FailureLine(FailedOp op, const std::string& name, int err);
+// The line that follows the count line when the source folder cannot be listed.
+std::string FolderFailureLine(const std::string& folder, int err);
 
 }  // namespace orvik

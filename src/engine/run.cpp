@@ -60,11 +60,29 @@ void SetStatusLine(RunView& view, int file_count) {
                  std::to_string(file_count));
 }
 
-int CountEntries(FileServices& files, const std::string& folder) {
+int CountEntries(FileServices& files, const std::string& folder, int& error) {
   std::vector<std::string> names;
-  files.ListChk(folder, names);
+  error = files.ListChk(folder, names) ? 0 : errno;
   return static_cast<int>(std::min<std::size_t>(names.size(), std::numeric_limits<int>::max()));
 }
+
+// Remembers the first read error of the file it wraps, so that a fragment
+// that could not be read is said, not just left unidentified.
+class ReadWatch : public InputFile {
+ public:
+  explicit ReadWatch(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+    const std::int64_t r = file_->ReadAt(offset, buf, n);
+    if (r < 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return r;
+  }
+  std::int64_t Size() override { return file_->Size(); }
+  int error() const { return error_; }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  int error_ = 0;
+};
 
 }  // namespace
 
@@ -85,7 +103,19 @@ std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::strin
   unsigned char header[128];
   std::int64_t got = 0;
 
-  CurFile = files.OpenRead(JoinPath(view.SourceFolder(), name));
+  // An emptied source field must not make "/" + name of the path.
+  int read_error = kNoSourceFolder;
+  ReadWatch* watch = nullptr;
+  if (const std::string folder = view.SourceFolder(); !Trim(folder).empty()) {
+    if (auto file = files.OpenRead(JoinPath(folder, name))) {
+      read_error = 0;
+      CurFile = std::make_unique<ReadWatch>(std::move(file));
+      watch = static_cast<ReadWatch*>(CurFile.get());
+    } else {
+      // Folders, links, FIFOs and devices are no fragments: nothing to say.
+      read_error = errno == EISDIR || errno == EINVAL ? 0 : errno;
+    }
+  }
   if (CurFile) got = std::max<std::int64_t>(CurFile->ReadAt(0, header, sizeof header), 0);
 
   std::string ext;
@@ -97,17 +127,26 @@ std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::strin
       return ScanFile(*CurFile, patterns, &bar);
     });
   }
+  if (watch) read_error = watch->error();
   CurFile.reset();  // closed before anything is copied or moved
 
-  if (Trim(ext).empty()) return 0;
+  if (Trim(ext).empty()) {
+    if (read_error) view.AppendLog(FailureLine(FailedOp::Read, name, read_error));
+    return 0;
+  }
 
   view.AppendLog(kArrow + name + GetLangText(12) + ext + GetLangText(13));
 
   const int mode = view.Mode();
   if (mode == 0 || mode == 1) {
-    const std::string source = JoinPath(view.SourceFolder(), name);
-    const std::string target = JoinPath(view.OutputFolder(), name + ext);
-    const int err = mode == 1 ? files.Move(source, target) : files.Copy(source, target);
+    const std::string source_folder = view.SourceFolder(), output_folder = view.OutputFolder();
+    const std::string source = JoinPath(source_folder, name);
+    const std::string target = JoinPath(output_folder, name + ext);
+    // An emptied field would send the file to "/" + name: nothing is written.
+    const int err = Trim(source_folder).empty()   ? kNoSourceFolder
+                    : Trim(output_folder).empty() ? kNoOutputFolder
+                    : mode == 1                   ? files.Move(source, target)
+                                                  : files.Copy(source, target);
     if (err != 0)
       view.AppendLog(FailureLine(mode == 1 ? FailedOp::Move : FailedOp::Copy, name, err));
   }
@@ -143,10 +182,15 @@ void RecoveryRun(RunView& view, FileServices& files) {
   view.AppendLog(kSeparatorLine);
   view.ProcessEvents();
 
-  const int file_count = CountEntries(files, view.SourceFolder());
+  // Temporary files that a killed run left in the output folder.
+  files.RemoveStaleTemps(view.OutputFolder());
+
+  int list_error = 0;
+  const int file_count = CountEntries(files, view.SourceFolder(), list_error);
   view.SetFileMaximum(file_count);
   view.ProcessEvents();
   view.AppendLog(std::to_string(file_count) + GetLangText(3));
+  if (list_error) view.AppendLog(FolderFailureLine(view.SourceFolder(), list_error));
 
   // The processing listing is taken whole before the first file is touched,
   // so files moved away meanwhile cannot disturb it. Files go in name order,
@@ -154,7 +198,10 @@ void RecoveryRun(RunView& view, FileServices& files) {
   // is built in linear time, so that a folder of 100,000 fragments does not
   // keep the window waiting for a sort before its first file.
   std::vector<std::string> names;
-  if (files.ListChk(view.SourceFolder(), names) && !names.empty()) {
+  const std::string listed = view.SourceFolder();
+  const bool listed_ok = files.ListChk(listed, names);
+  if (!listed_ok && !list_error) view.AppendLog(FolderFailureLine(listed, errno));
+  if (listed_ok && !names.empty()) {
     const auto later = std::greater<>();
     std::make_heap(names.begin(), names.end(), later);
     for (auto end = names.end(); end != names.begin(); --end) {
