@@ -79,15 +79,18 @@ class FaultSys : public PosixSys {
   int OpenRead(const std::string& path, Handle& h) override {
     opened.push_back(path);
     if (int e = Enter(Op::OpenRead, path)) return e;
-    return Opened(PosixSys::OpenRead(path, h), h, path);
+    const int err = PosixSys::OpenRead(path, h);
+    return Opened(err, h, path);
   }
   int CreateNew(const std::string& path, Handle& h) override {
     if (int e = Enter(Op::CreateNew, path)) return e;
-    return Opened(PosixSys::CreateNew(path, h), h, path);
+    const int err = PosixSys::CreateNew(path, h);
+    return Opened(err, h, path);
   }
   int CreateUnnamed(const std::string& dir, Handle& h) override {
     if (int e = Enter(Op::CreateUnnamed, dir + "/")) return e;
-    const int err = Opened(PosixSys::CreateUnnamed(dir, h), h, dir + "/");
+    int err = PosixSys::CreateUnnamed(dir, h);
+    err = Opened(err, h, dir + "/");
     if (!err) unnamed_[h] = 0;
     return err;
   }
@@ -168,6 +171,8 @@ class FaultSys : public PosixSys {
       if (f.op == op && (!f.when || f.when(path))) return f.err;
     return 0;
   }
+  // Called with the handle as the call left it (not as an argument of the
+  // call itself, whose evaluation order is unspecified).
   int Opened(int err, Handle h, const std::string& path) {
     if (!err) paths_[h] = path;
     return err;
