@@ -8,6 +8,7 @@
 TRadioGroup::TRadioGroup(QWidget* parent)
     : QGroupBox(parent), grid_(new QGridLayout(this)), group_(new QButtonGroup(this)) {
   group_->setExclusive(true);
+  connect(group_, &QButtonGroup::buttonToggled, this, [this] { UpdateTabStop(); });
 }
 
 void TRadioGroup::SetItems(const QStringList& items) {
@@ -27,6 +28,7 @@ void TRadioGroup::SetItems(const QStringList& items) {
   }
   for (std::size_t i = 0; i < count; ++i) buttons_[i]->setText(items_[static_cast<qsizetype>(i)]);
   Arrange();
+  UpdateTabStop();
 }
 
 int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
@@ -42,6 +44,14 @@ void TRadioGroup::SetItemIndex(int index) {
     checked->setChecked(false);
     group_->setExclusive(true);
   }
+}
+
+void TRadioGroup::UpdateTabStop() {
+  QAbstractButton* stop = group_->checkedButton();
+  if (!stop && !buttons_.empty()) stop = buttons_.front();
+  // The others still take focus from a click or an arrow key.
+  for (QRadioButton* button : buttons_)
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TRadioGroup::SetColumns(int columns) {
