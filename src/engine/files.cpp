@@ -173,15 +173,19 @@ std::unique_ptr<InputFile> SysFiles::OpenRead(const std::string& path) {
 int SysFiles::CreateTemp(const std::string& dir, Temp& temp) {
   int err = sys_.CreateUnnamed(dir, temp.handle);
   if (!CannotCreateUnnamed(err)) return err;
+  return CreateNamedTemp(dir, ".tmp", temp);
+}
 
-  // A named temporary, locked for as long as it is written. A run starting
-  // meanwhile in another process may take it for a stale one between its
-  // creation and our lock: then the name is no longer ours, and a fresh one
-  // is tried.
+// A named temporary, locked for as long as it is written. A run starting
+// meanwhile in another process may take it for a stale one between its
+// creation and our lock: then the name is no longer ours, and a fresh one is
+// tried.
+int SysFiles::CreateNamedTemp(const std::string& dir, const char* suffix, Temp& temp) {
   static std::atomic<unsigned> counter{0};
+  int err = EEXIST;
   for (int attempt = 0; attempt < 8; ++attempt) {
     temp.path = dir + "/" + kTempPrefix + sys_.ProcessTag() + "-" +
-                std::to_string(counter.fetch_add(1)) + ".tmp";
+                std::to_string(counter.fetch_add(1)) + suffix;
     if ((err = sys_.CreateNew(temp.path, temp.handle))) {
       if (err == EEXIST) continue;
       temp.path.clear();
@@ -270,12 +274,32 @@ void SysFiles::RemoveStaleTemps(const std::string& dir) {
     Handle h = kNoHandle;
     FileInfo info, named;
     if (OpenRegular(path, h, info) != 0) continue;
+    Closer close_h(sys_, h);
     // Locked: a live writer holds it. Lockable: its writer is gone. The name
     // must still be this file when it is removed.
-    if (sys_.TryLock(h) == 0 && sys_.Stat(path, false, named) == 0 && SameFile(info, named))
-      sys_.Remove(path);
-    sys_.Close(h);
+    if (sys_.TryLock(h) != 0 || sys_.Stat(path, false, named) != 0 || !SameFile(info, named))
+      continue;
+    if (name.ends_with(kReservationSuffix)) RemoveReservation(dir, h, info);
+    sys_.Remove(path);
   }
+}
+
+// The reservation that a note of a killed move names, if the move got as far
+// as making it and no further: an empty file. Once the fragment was renamed
+// onto it, it is the fragment and stays.
+void SysFiles::RemoveReservation(const std::string& dir, Handle note, const FileInfo& info) {
+  char buf[512];
+  std::size_t got = 0;
+  if (info.size <= 1 || info.size > static_cast<std::int64_t>(sizeof buf) ||
+      ReadFull(sys_, note, 0, buf, sizeof buf, got) != 0 || got != static_cast<std::size_t>(info.size) ||
+      buf[got - 1] != '\n')
+    return;
+  const std::string_view name(buf, got - 1);
+  if (name.find('/') != std::string_view::npos || name == "." || name == "..") return;
+  const std::string path = dir + "/" + std::string(name);
+  FileInfo target;
+  if (sys_.Stat(path, false, target) == 0 && target.kind == FileInfo::Kind::Regular && target.size == 0)
+    sys_.Remove(path);
 }
 
 // ---- placing without replacing --------------------------------------------------
@@ -300,54 +324,32 @@ int SysFiles::PlaceNoReplace(const std::string& from, const std::string& to) {
 }
 
 // Neither rename-without-replace nor hard links: the name is reserved by
-// creating it exclusively, and `from` renamed onto the reservation. The
-// reservation holds kReservationText and is locked until the rename is done,
-// so that a later run can tell a reservation that a kill left from a file.
+// creating it exclusively (an empty file), and `from` renamed onto the
+// reservation. First a note, a named temporary held locked until the rename
+// is done, records the name, so that if a kill leaves the reservation, the
+// next run's RemoveStaleTemps knows it for one and removes it.
 int SysFiles::RenameOntoReservation(const std::string& from, const std::string& to) {
-  Handle r = kNoHandle;
-  if (int err = sys_.CreateNew(to, r)) return err;
-  Closer close_r(sys_, r);
-  FileInfo mine;
-  int err = sys_.TryLock(r);
-  if (err == EWOULDBLOCK) err = EEXIST;  // another run takes it for stale: leave the name to it
-  if (err == ENOLCK || err == EOPNOTSUPP) err = 0;
-  if (!err) err = WriteAll(sys_, r, kReservationText.data(), kReservationText.size());
-  if (!err) err = sys_.StatOpen(r, mine);
-  if (err) {
-    FileInfo named;
-    if (sys_.Stat(to, false, named) == 0 && sys_.StatOpen(r, mine) == 0 && SameFile(mine, named))
-      sys_.Remove(to);
-    return err;
-  }
-  // Only our untouched reservation may be replaced.
-  FileInfo named;
-  if (int e = sys_.Stat(to, false, named)) return e == ENOENT ? EEXIST : e;
-  if (!SameFile(mine, named) ||
-      named.size != static_cast<std::int64_t>(kReservationText.size()))
-    return EEXIST;
-  if ((err = sys_.Rename(from, to, true))) {
-    if (sys_.Stat(to, false, named) == 0 && SameFile(mine, named)) sys_.Remove(to);
-    return err;
-  }
-  return 0;
-}
+  const std::string dir = DirOf(to);
+  Temp note;
+  if (int err = CreateNamedTemp(dir, kReservationSuffix, note)) return err;
+  const std::string line = to.substr(to.find_last_of('/') + 1) + "\n";
+  int err = WriteAll(sys_, note.handle, line.data(), line.size());
 
-// True when `path` is a reservation that a killed run left, and it is gone now.
-bool SysFiles::RemoveStaleReservation(const std::string& path) {
-  Handle h = kNoHandle;
-  FileInfo info, named;
-  if (OpenRegular(path, h, info) != 0) return false;
-  Closer close_h(sys_, h);
-  if (info.size != static_cast<std::int64_t>(kReservationText.size())) return false;
-  char buf[128];
-  static_assert(kReservationText.size() <= sizeof buf);
-  std::size_t got = 0;
-  if (ReadFull(sys_, h, 0, buf, kReservationText.size(), got) != 0 ||
-      std::string_view(buf, got) != kReservationText)
-    return false;
-  if (sys_.TryLock(h) != 0) return false;  // a live move holds it
-  if (sys_.Stat(path, false, named) != 0 || !SameFile(info, named)) return false;
-  return sys_.Remove(path) == 0;
+  Handle r = kNoHandle;
+  FileInfo mine, named;
+  if (!err) err = sys_.CreateNew(to, r);
+  if (!err) {
+    err = sys_.StatOpen(r, mine);
+    sys_.Close(std::exchange(r, kNoHandle));
+    // Only our own reservation, still empty, may be replaced.
+    if (!err && (sys_.Stat(to, false, named) != 0 || !SameFile(mine, named) || named.size != 0))
+      err = EEXIST;
+    else if (!err && (err = sys_.Rename(from, to, true)) &&
+             sys_.Stat(to, false, named) == 0 && SameFile(mine, named))
+      sys_.Remove(to);
+  }
+  DiscardTemp(note);
+  return err;
 }
 
 // 0 when the existing `dst` holds exactly the bytes of `src`, EEXIST when it
@@ -398,13 +400,12 @@ int SysFiles::Copy(const std::string& src, const std::string& dst) {
   if (int err = CheckFolder(dir)) return err;
   FileInfo existing;
   int err = sys_.Stat(dst, false, existing);
-  if (err == 0 && !RemoveStaleReservation(dst)) return CompareWithExisting(src, dst);
-  if (err != 0 && err != ENOENT) return Explain(err, dir);
+  if (err == 0) return CompareWithExisting(src, dst);
+  if (err != ENOENT) return Explain(err, dir);
 
   Temp temp;
   if ((err = CopyToTemp(src, dir, false, temp))) return Explain(err, dir);
   err = PlaceTemp(temp, dst);
-  if (err == EEXIST && RemoveStaleReservation(dst)) err = PlaceTemp(temp, dst);
   if (err) {
     DiscardTemp(temp);
     // Created meanwhile by someone else: never replaced, but it may be
@@ -422,18 +423,15 @@ int SysFiles::Move(const std::string& src, const std::string& dst) {
   if (int err = CheckFolder(dir)) return err;
 
   int err = PlaceNoReplace(src, dst);
-  if (err == EEXIST && RemoveStaleReservation(dst)) err = PlaceNoReplace(src, dst);
   if (err != EXDEV) return Explain(err, dir);
 
   // Another file system: copy, flush, place without replacing, then remove
   // the fragment. Until the last step the fragment is untouched.
   FileInfo existing;
-  if (sys_.Stat(dst, false, existing) == 0 && !RemoveStaleReservation(dst))
-    return EEXIST;  // spare copying a large file for nothing
+  if (sys_.Stat(dst, false, existing) == 0) return EEXIST;  // spare copying a large file for nothing
   Temp temp;
   if ((err = CopyToTemp(src, dir, true, temp))) return Explain(err, dir);
   err = PlaceTemp(temp, dst);
-  if (err == EEXIST && RemoveStaleReservation(dst)) err = PlaceTemp(temp, dst);
   if (err) {
     DiscardTemp(temp);
     return Explain(err, dir);

@@ -7,7 +7,8 @@
 //    two, also where the file system can neither rename without replacing
 //    nor make hard links (exFAT, FAT32 through FUSE): there the target name
 //    is first reserved by creating it exclusively, and the fragment renamed
-//    onto that reservation. Across file systems the fragment is copied,
+//    onto that reservation; a reservation that a kill leaves is removed by
+//    the next run, like a temporary file. Across file systems the fragment is copied,
 //    flushed to disk and removed only once the copy is in place. Any failure
 //    leaves the fragment where it was and removes only what the move created.
 //  - Copy never replaces an existing output file either. An existing output
@@ -110,12 +111,13 @@ class SysFiles : public FileServices {
   };
   int OpenRegular(const std::string& path, Handle& h, FileInfo& info);
   int CreateTemp(const std::string& dir, Temp& temp);
+  int CreateNamedTemp(const std::string& dir, const char* suffix, Temp& temp);
   int CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp);
   int PlaceTemp(Temp& temp, const std::string& dst);
   void DiscardTemp(Temp& temp);
   int PlaceNoReplace(const std::string& from, const std::string& to);
   int RenameOntoReservation(const std::string& from, const std::string& to);
-  bool RemoveStaleReservation(const std::string& path);
+  void RemoveReservation(const std::string& dir, Handle note, const FileInfo& info);
   int CompareWithExisting(const std::string& src, const std::string& dst);
   int CheckFolder(const std::string& dir);
   int Explain(int err, const std::string& dir);
@@ -130,9 +132,8 @@ bool IsChkName(std::string_view name);
 // True for the names of our named temporary files: ".orvik-*.tmp".
 bool IsTempName(std::string_view name);
 
-// What a reservation holds until the fragment is renamed onto it. A file of
-// exactly these bytes at an output name is a reservation that a killed run
-// left; a later run that needs the name removes it.
-inline constexpr std::string_view kReservationText = "Orvik: name reserved for a file being moved here\n";
+// Named temporaries with this ending are notes of a move onto a reservation:
+// they hold the reserved name and a newline.
+inline constexpr const char* kReservationSuffix = "-reservation.tmp";
 
 }  // namespace orvik

@@ -202,36 +202,62 @@ INSTANTIATE_TEST_SUITE_P(Fallbacks, MoveWithout, ::testing::Bool(), [](const aut
   return std::string(info.param ? "ReservationWithoutHardLinks" : "HardLink");
 });
 
-// A kill between reserving a name and renaming onto it leaves the
-// reservation; the next move or copy to that name knows it and takes its place.
-TEST(Reservation, LeftByAKillIsTakenOverButNothingElseIs) {
+// A kill between reserving a name and renaming onto it leaves the empty
+// reservation and the note that names it; the next run's cleanup removes
+// both. A note whose move got as far as the rename leaves that file alone,
+// and a note a live move holds is left alone with its reservation.
+TEST(Reservation, LeftByAKillIsRemovedByTheNextRun) {
   TempDir src, out;
+  WriteFile(out / ".orvik-77-0-reservation.tmp", "A.CHK.jpg\n");
+  WriteFile(out / "A.CHK.jpg", "");
+  WriteFile(out / ".orvik-77-1-reservation.tmp", "B.CHK.jpg\n");
+  WriteFile(out / "B.CHK.jpg", "the fragment, moved");
+  WriteFile(out / ".orvik-77-2-reservation.tmp", "C.CHK.jpg\n");
+  WriteFile(out / "C.CHK.jpg", "");
+  WriteFile(out / ".orvik-77-3-reservation.tmp", "../D.CHK.jpg\n");
+  WriteFile(src / "D.CHK.jpg", "");
+  const int live = ::open((out / ".orvik-77-2-reservation.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  SysFiles().RemoveStaleTemps(out.path());
+  ::close(live);
+  EXPECT_EQ(Entries(out.path()),
+            (std::vector<std::string>{".orvik-77-2-reservation.tmp", "B.CHK.jpg", "C.CHK.jpg"}));
+  EXPECT_TRUE(Exists(src / "D.CHK.jpg"));
+
   WriteFile(src / "A.CHK", "fragment a");
-  WriteFile(src / "B.CHK", "fragment b");
-  WriteFile(out / "A.CHK.jpg", std::string(kReservationText));
-  WriteFile(out / "B.CHK.jpg", std::string(kReservationText));
   FaultSys exfat;
   exfat.LikeExfatFuse();
-  SysFiles files(exfat);
-  EXPECT_EQ(files.Move(src / "A.CHK", out / "A.CHK.jpg"), 0);
+  EXPECT_EQ(SysFiles(exfat).Move(src / "A.CHK", out / "A.CHK.jpg"), 0);
   EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), "fragment a");
-  EXPECT_EQ(files.Copy(src / "B.CHK", out / "B.CHK.jpg"), 0);
-  EXPECT_EQ(ReadFile(out / "B.CHK.jpg"), "fragment b");
+}
 
-  // Almost a reservation is a file.
-  WriteFile(src / "C.CHK", "fragment c");
-  WriteFile(out / "C.CHK.jpg", std::string(kReservationText) + "\n");
-  EXPECT_EQ(files.Move(src / "C.CHK", out / "C.CHK.jpg"), EEXIST);
-  EXPECT_EQ(ReadFile(out / "C.CHK.jpg"), std::string(kReservationText) + "\n");
-
-  // A reservation a live move holds (locked) is left alone.
-  WriteFile(out / "D.CHK.jpg", std::string(kReservationText));
-  WriteFile(src / "D.CHK", "fragment d");
-  const int held = ::open((out / "D.CHK.jpg").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  EXPECT_EQ(files.Move(src / "D.CHK", out / "D.CHK.jpg"), EEXIST);
-  ::close(held);
-  EXPECT_EQ(ReadFile(src / "D.CHK"), "fragment d");
+// A kill at any call of a move onto a reservation: the next run's cleanup
+// leaves the fragment in one place, whole, and nothing else.
+TEST(Reservation, KilledAtEveryStep) {
+  for (long stop = 1;; ++stop) {
+    SCOPED_TRACE("stopped before call " + std::to_string(stop));
+    TempDir src, out;
+    WriteFile(src / "A.CHK", "fragment");
+    FaultSys exfat;
+    exfat.LikeExfatFuse();
+    struct Killed {};
+    exfat.before = [&](Op, const std::string&) {
+      if (exfat.calls == stop) throw Killed{};
+    };
+    bool finished = false;
+    try {
+      finished = SysFiles(exfat).Move(src / "A.CHK", out / "A.CHK.jpg") == 0;
+    } catch (const Killed&) {
+    }
+    // Handles the "kill" left open hold no lock after a real kill: drop them.
+    for (int fd = 3; fd < 1024; ++fd) ::flock(fd, LOCK_UN);
+    SysFiles().RemoveStaleTemps(out.path());
+    const bool moved = Exists(out / "A.CHK.jpg");
+    EXPECT_NE(moved, Exists(src / "A.CHK"));
+    EXPECT_EQ(ReadFile(moved ? out / "A.CHK.jpg" : src / "A.CHK"), "fragment");
+    EXPECT_EQ(Entries(out.path()), moved ? std::vector<std::string>{"A.CHK.jpg"} : std::vector<std::string>{});
+    if (finished || HasFailure()) break;
+  }
 }
 
 // Named temporaries (where there are no unnamed ones) that no live writer

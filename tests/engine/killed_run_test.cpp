@@ -122,8 +122,8 @@ bool Prepare(const Place& p, std::unique_ptr<Volume>& volume, std::string& why) 
 // so this reaches every state a kill can leave, and the seed replays it.
 // After every kill: no fragment is missing, no output differs from its
 // fragment, and the kill left no temporary file where the file system has
-// unnamed ones, at most one (and at most one reservation) elsewhere. The
-// next run removes those, and neither counts a temporary file nor takes it
+// unnamed ones; elsewhere at most the copy in progress, the note of a
+// reservation and the reservation itself. The next run removes those, and neither counts a temporary file nor takes it
 // for a fragment.
 class KilledRun : public ::testing::TestWithParam<Place> {
  protected:
@@ -186,11 +186,12 @@ class KilledRun : public ::testing::TestWithParam<Place> {
     return temps;
   }
 
-  // Reservations a kill left: output names holding only the reservation text.
+  // Reservations a kill left: empty files at output names (no fragment
+  // that a run moves or copies is empty).
   std::set<std::string> Reservations() const {
     std::set<std::string> left;
     for (const std::string& e : Entries(out_))
-      if (!IsTemp(e) && Slurp(out_ + "/" + e) == kReservationText) left.insert(e);
+      if (!IsTemp(e) && fs::file_size(out_ + "/" + e) == 0) left.insert(e);
     return left;
   }
 
@@ -285,7 +286,9 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
     std::size_t new_temps = 0, new_reservations = 0;
     for (const std::string& t : Temps()) new_temps += !temps_before.count(t);
     for (const std::string& r : Reservations()) new_reservations += !reservations_before.count(r);
-    EXPECT_LE(new_temps, named_temps_ ? 1u : 0u) << "after kill " << kill << " at call " << stop_at;
+    // At most the copy in progress and the note of its reservation.
+    EXPECT_LE(new_temps, named_temps_ ? (cross_fs_ ? 2u : 1u) : 0u)
+        << "after kill " << kill << " at call " << stop_at;
     EXPECT_LE(new_reservations, named_temps_ ? 1u : 0u) << "after kill " << kill << " at call " << stop_at;
     temps_left += new_temps;
     if (HasFailure()) break;
