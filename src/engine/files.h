@@ -41,11 +41,12 @@ namespace orvik {
 // listing for fragments never mistakes one for a fragment.
 inline constexpr const char* kTempPrefix = ".orvik-";
 
-// Reasons of failure beyond the errno values.
+// Reasons of failure beyond the errno values: negative, so that they meet
+// neither an errno value nor a native layer's own error numbers.
 enum : int {
-  kOutputFolderMissing = 1 << 16,  // the output folder does not exist or is not a folder
-  kNoSourceFolder,                 // the source folder field is empty
-  kNoOutputFolder,                 // the output folder field is empty
+  kOutputFolderMissing = -100,  // the output folder does not exist or is not a folder
+  kNoSourceFolder = -101,       // the source folder field is empty
+  kNoOutputFolder = -102,       // the output folder field is empty
 };
 
 class InputFile {
