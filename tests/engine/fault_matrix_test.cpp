@@ -68,10 +68,6 @@ bool IsTemp(const std::string& name) {
          name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-bool SameDevice(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
 
 // The call that gives a complete temporary file its output name.
 bool PlacesTemp(Op op, const std::string& path) {
@@ -635,8 +631,8 @@ class FaultMatrix : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 
 TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   const Case& c = std::get<0>(GetParam());
-  if (std::string(c.src_base) == "/dev/shm" && (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp")))
-    GTEST_SKIP() << "/dev/shm and /tmp are one file system here; no cross-device case";
+  if (std::string(c.src_base) == "/dev/shm")
+    if (const std::string why = test::NoSecondFileSystem(); !why.empty()) GTEST_SKIP() << why;
   World w(c.src_base);
   w.view.mode = c.mode;
   Language = c.language;

@@ -24,10 +24,6 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-bool SameDevice(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
 
 TEST(Listing, NamesEndingInChkInAnyCaseEveryKindOfEntry) {
   TempDir dir;
@@ -316,8 +312,7 @@ TEST(Move, OnlyRegularFiles) {
 class CrossDeviceMove : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp"))
-      GTEST_SKIP() << "/dev/shm and /tmp are one file system here; no cross-device move to test";
+    if (const std::string why = test::NoSecondFileSystem(); !why.empty()) GTEST_SKIP() << why;
     src_ = std::make_unique<TempDir>("/dev/shm");
     out_ = std::make_unique<TempDir>("/tmp");
   }

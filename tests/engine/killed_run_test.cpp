@@ -103,10 +103,7 @@ constexpr std::int64_t kVolumeSize = 256 << 20;
 // Mounts the exFAT volume a place needs; false (with `why`) where it cannot.
 bool Prepare(const Place& p, std::unique_ptr<Volume>& volume, std::string& why) {
   for (const char* base : {p.src_base, p.out_base}) {
-    if (std::string(base) == "/dev/shm" && (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp"))) {
-      why = "/dev/shm and /tmp are one file system here; no cross-device case";
-      return false;
-    }
+    if (std::string(base) == "/dev/shm" && !(why = test::NoSecondFileSystem()).empty()) return false;
     if (std::string(base).empty() && !volume) {
       volume = Volume::Mount(Volume::Kind::ExfatFuse, kVolumeSize, why);
       if (!volume) return false;
