@@ -92,9 +92,9 @@ std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::strin
   {
     const std::string hex = BufToHex(header, got);
     ScanBar bar(view);
-    ext = IdentifyExt(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
+    ext = IdentifyExt(hex, [&](const ScanRule& rule) -> std::int32_t {
       if (!CurFile) return -1;
-      return ScanFile(*CurFile, patterns, &bar);
+      return ScanFile(*CurFile, rule, &bar);
     });
   }
   CurFile.reset();  // closed before anything is copied or moved
