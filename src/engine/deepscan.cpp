@@ -130,9 +130,15 @@ class PortableProgram {
     std::uint32_t variant;
     std::uint32_t offset;  // of the anchor within the variant
   };
+  // An anchor: a byte pattern's byte at some offset and the byte after it
+  // (for a one-byte pattern, any byte after it).
+  struct Anchor {
+    ByteTest first, second;
+    bool operator==(const Anchor&) const = default;
+  };
   // More anchors than this cost the vector pass more than testing each
   // byte against the table.
-  static constexpr std::size_t kMaxAnchors = 12;
+  static constexpr std::size_t kMaxAnchors = 16;
 
   explicit PortableProgram(const std::vector<std::string>& patterns);
 
@@ -148,20 +154,21 @@ class PortableProgram {
     return true;
   }
   std::size_t max_span() const { return max_span_; }
-  const std::vector<ByteTest>& anchors() const { return anchors_; }  // empty: use the table
+  const std::vector<Anchor>& anchors() const { return anchors_; }  // empty: use the table
 
  private:
   std::vector<Variant> variants_;
   std::vector<ByteTest> tests_;
   std::array<std::uint32_t, 257> first_{};  // entries of byte b: [first_[b], first_[b + 1])
   std::vector<Entry> entries_;
-  std::vector<ByteTest> anchors_;
+  std::vector<Anchor> anchors_;
   std::size_t max_span_ = 1;
 };
 
 // How often a data byte passes a test, in 256ths, guessed for what
 // fragments hold: runs of zeros first, then 0xFF and blanks.
 double Frequency(ByteTest t) {
+  if (t.mask == 0) return 256;
   if (t.mask == 0xFF) return t.value == 0x00 ? 32 : (t.value == 0xFF || t.value == 0x20) ? 8 : 1;
   return t.value == 0 ? 48 : 16;
 }
@@ -178,41 +185,43 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
     }
   }
 
-  // Anchors, greedily: the test shared by the most byte patterns not yet
-  // anchored, for its rarity, until every one has an anchor. A vector pass
-  // costs about as much per anchor as a rare byte's false alarms.
+  // The anchor of a variant at offset j.
+  auto anchor_at = [&](const Variant& v, std::uint32_t j) {
+    return Anchor{tests_[v.at + j], j + 1 < v.span ? tests_[v.at + j + 1] : ByteTest{0, 0}};
+  };
+  // Anchors, greedily: the one shared by the most byte patterns not yet
+  // anchored, rare ones first, until every one has an anchor. Each anchor
+  // costs the vector pass as much as false alarms at a rate of 1/256.
   constexpr double kAnchorCost = 1;
   std::vector<std::uint32_t> offset(variants_.size());
   std::vector<bool> done(variants_.size());
-  std::vector<std::uint32_t> count(3 * 256);
-  auto key = [](ByteTest t) { return (t.mask == 0xFF ? 0u : t.mask == 0xF0 ? 256u : 512u) + t.value; };
   for (std::size_t left = variants_.size(); left > 0;) {
-    std::fill(count.begin(), count.end(), 0);
+    std::vector<std::pair<Anchor, std::uint32_t>> count;  // few variants: a list will do
     for (std::size_t v = 0; v < variants_.size(); ++v) {
       if (done[v]) continue;
-      const Variant& var = variants_[v];
-      for (std::uint32_t j = 0; j < var.span; ++j) {
-        const ByteTest t = tests_[var.at + j];
-        bool seen = false;  // count each variant once per test
-        for (std::uint32_t k = 0; k < j && !seen; ++k) seen = tests_[var.at + k] == t;
-        if (!seen) ++count[key(t)];
+      std::vector<Anchor> seen;  // count each variant once per anchor
+      for (std::uint32_t j = 0; j < variants_[v].span; ++j) {
+        const Anchor a = anchor_at(variants_[v], j);
+        if (std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
+        seen.push_back(a);
+        auto it = std::find_if(count.begin(), count.end(), [&](const auto& c) { return c.first == a; });
+        if (it == count.end())
+          count.push_back({a, 1});
+        else
+          ++it->second;
       }
     }
-    ByteTest best{};
+    Anchor best{};
     double best_score = -1;
-    for (std::uint32_t k = 0; k < count.size(); ++k) {
-      if (count[k] == 0) continue;
-      const ByteTest t{static_cast<std::uint8_t>(k < 256 ? 0xFF : k < 512 ? 0xF0 : 0x0F),
-                       static_cast<std::uint8_t>(k & 255)};
-      const double score = count[k] / (Frequency(t) + kAnchorCost);
-      if (score > best_score) best_score = score, best = t;
+    for (const auto& [a, n] : count) {
+      const double score = n / (Frequency(a.first) * Frequency(a.second) / 256 + kAnchorCost);
+      if (score > best_score) best_score = score, best = a;
     }
     anchors_.push_back(best);
     for (std::size_t v = 0; v < variants_.size(); ++v) {
       if (done[v]) continue;
-      const Variant& var = variants_[v];
-      for (std::uint32_t j = 0; j < var.span; ++j) {
-        if (tests_[var.at + j] == best) {
+      for (std::uint32_t j = 0; j < variants_[v].span; ++j) {
+        if (anchor_at(variants_[v], j) == best) {
           offset[v] = j;
           done[v] = true;
           --left;
@@ -222,7 +231,7 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
     }
   }
 
-  // Each byte value lists the byte patterns whose anchor it passes.
+  // Each byte value lists the byte patterns whose anchor's first byte it passes.
   std::array<std::vector<Entry>, 256> by_byte;
   for (std::size_t v = 0; v < variants_.size(); ++v) {
     const ByteTest t = tests_[variants_[v].at + offset[v]];
@@ -501,22 +510,32 @@ class PortableSearcher : public Searcher {
     std::size_t stop = StopAt(n);
     std::size_t pos = 0;
 #ifdef ORVIK_SSE2
-    const std::vector<ByteTest>& anchors = program_.anchors();
+    // Both bytes of every anchor tested sixteen positions at a time; a
+    // position passes when some anchor's first byte is there and its second
+    // byte follows. The last position of a block has no byte after it here.
+    const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
     if (!anchors.empty()) {
-      __m128i mask[PortableProgram::kMaxAnchors], value[PortableProgram::kMaxAnchors];
+      constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
+      __m128i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
       const std::size_t count = anchors.size();
       for (std::size_t a = 0; a < count; ++a) {
-        mask[a] = _mm_set1_epi8(static_cast<char>(anchors[a].mask));
-        value[a] = _mm_set1_epi8(static_cast<char>(anchors[a].value));
+        m1[a] = _mm_set1_epi8(static_cast<char>(anchors[a].first.mask));
+        v1[a] = _mm_set1_epi8(static_cast<char>(anchors[a].first.value));
+        m2[a] = _mm_set1_epi8(static_cast<char>(anchors[a].second.mask));
+        v2[a] = _mm_set1_epi8(static_cast<char>(anchors[a].second.value));
       }
-      for (; pos + 16 <= stop; pos += 16) {
+      const std::size_t vector_end = std::min(stop, n - 1);
+      for (; pos + 16 <= vector_end; pos += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        __m128i any = _mm_cmpeq_epi8(_mm_and_si128(x, mask[0]), value[0]);
-        for (std::size_t a = 1; a < count; ++a)
-          any = _mm_or_si128(any, _mm_cmpeq_epi8(_mm_and_si128(x, mask[a]), value[a]));
-        for (unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any)); bits != 0; bits &= bits - 1) {
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
+        __m128i any = _mm_setzero_si128();
+        for (std::size_t a = 0; a < count; ++a)
+          any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, m1[a]), v1[a]),
+                                                _mm_cmpeq_epi8(_mm_and_si128(y, m2[a]), v2[a])));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
+        if (bits == 0) continue;
+        for (; bits != 0; bits &= bits - 1)
           Try(data, n, pos + static_cast<std::size_t>(__builtin_ctz(bits)), n, base_);
-        }
         if (hits_.settled_at() != kNotFound) stop = StopAt(n);
       }
     }
@@ -637,7 +656,8 @@ class BlockSource {
     bool at_end;  // the data ends with this block
   };
 
-  BlockSource(InputFile& file, std::size_t block) : file_(file), block_(block), want_(block) {}
+  BlockSource(InputFile& file, std::size_t block, bool read_ahead)
+      : file_(file), block_(block), want_(block), sync_(!read_ahead) {}
   ~BlockSource() {
     if (!reader_.joinable()) return;
     {
@@ -728,7 +748,7 @@ class BlockSource {
   Slot slot_[2];
   int next_ = 0;        // the slot the caller gets next
   bool handed_ = false;  // the caller holds the other slot
-  bool sync_ = false;
+  bool sync_;           // all reads on the calling thread
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;
@@ -738,9 +758,9 @@ class BlockSource {
 
 // Reads the data from its start into a searcher until the data ends or
 // nothing later can change the answer. False when the searcher failed.
-bool Pass(InputFile& file, std::size_t block, std::int64_t size, ScanObserver* observer,
-          Searcher& searcher, const Hits& hits, std::int64_t& shown) {
-  BlockSource source(file, block);
+bool Pass(InputFile& file, std::size_t block, bool read_ahead, std::int64_t size,
+          ScanObserver* observer, Searcher& searcher, const Hits& hits, std::int64_t& shown) {
+  BlockSource source(file, block, read_ahead);
   std::int64_t offset = 0;
   for (;;) {
     const BlockSource::Block b = source.Next();
@@ -772,6 +792,14 @@ class FinishGuard {
 
 }  // namespace
 
+bool HyperscanBuilt() {
+#ifdef ORVIK_HAVE_HYPERSCAN
+  return true;
+#else
+  return false;
+#endif
+}
+
 std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer,
                       const ScanOptions& options) {
   const ScanRule::Prepared& p = rule.prepared();
@@ -788,19 +816,20 @@ std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* obser
   std::size_t block = std::clamp<std::size_t>(options.block_size, 1, std::size_t{1} << 30);
   block = std::min(block, std::max(static_cast<std::size_t>(size) + 1, std::size_t{64} << 10));
 
+  const bool read_ahead = block >= options.read_ahead_block;
   Hits hits(p);
   std::int64_t shown = 0;
 #ifdef ORVIK_HAVE_HYPERSCAN
   if (!options.portable) {
     if (const HyperscanProgram* program = p.Hyperscan(rule.patterns())) {
       auto searcher = HyperscanSearcher::Open(*program, hits);
-      if (searcher && Pass(file, block, size, observer, *searcher, hits, shown)) return hits.Answer();
+      if (searcher && Pass(file, block, read_ahead, size, observer, *searcher, hits, shown)) return hits.Answer();
       hits.Reset();  // start over with the portable search
     }
   }
 #endif
   PortableSearcher searcher(p.portable, hits);
-  Pass(file, block, size, observer, searcher, hits, shown);
+  Pass(file, block, read_ahead, size, observer, searcher, hits, shown);
   return hits.Answer();
 }
 

@@ -51,7 +51,15 @@ struct ScanOptions {
   // The portable searcher instead of Hyperscan. Without Hyperscan in the
   // build the portable one does all scans.
   bool portable = false;
+  // Blocks at least this large are read ahead on a second thread once the
+  // first block has not settled the answer. Smaller ones are read on the
+  // calling thread: handing each over would cost more than it saves. Tests
+  // lower it to reach the reader's edges with tiny blocks.
+  std::size_t read_ahead_block = std::size_t{64} << 10;
 };
+
+// Whether this build searches with Hyperscan where options.portable is off.
+bool HyperscanBuilt();
 
 // The index of the pattern that the chunked walk finds first, or -1.
 //
