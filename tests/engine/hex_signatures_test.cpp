@@ -176,6 +176,24 @@ TEST(Chain, ConfirmedRowsAreTriedInOrder) {
   }
 }
 
+TEST(Chain, EachConfirmedRowHandsOverOneRuleForEveryFile) {
+  // Prepared once per row, not per file: the same rule each time, holding the row's list.
+  const auto rows = ConfirmedRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<const ScanRule*> handed;
+    const DeepScan scan = [&](const ScanRule& rule) {
+      handed.push_back(&rule);
+      return -1;
+    };
+    const std::string header = "00" + std::string(rows[i].header) + "00";
+    IdentifyExt(header, scan);
+    IdentifyExt(header, scan);
+    ASSERT_EQ(handed.size(), 2u) << "row " << rows[i].number;
+    EXPECT_EQ(handed[0], handed[1]) << "row " << rows[i].number;
+    EXPECT_EQ(handed[0]->patterns(), std::vector<std::string>(rows[i].list.begin(), rows[i].list.end()));
+  }
+}
+
 // The chain as written: every row tests its patterns with Occurs, in order.
 std::string WalkRows(std::string_view hex, const DeepScan& scan) {
   for (const HeaderRow& row : HeaderRows()) {
