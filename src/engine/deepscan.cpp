@@ -69,6 +69,12 @@
 #include <emmintrin.h>
 #define ORVIK_SSE2 1
 #endif
+// GCC and Clang (MinGW's GCC too) build an AVX2 pass beside the SSE2 one and
+// take it where the processor has AVX2. Both mark the same positions.
+#if defined(ORVIK_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ORVIK_AVX2 1
+#endif
 
 #ifdef ORVIK_HAVE_HYPERSCAN
 #include <hs/hs.h>
@@ -509,27 +515,38 @@ class PortableSearcher : public Searcher {
   void Interior(const unsigned char* data, std::size_t n) {
     std::size_t stop = StopAt(n);
     std::size_t pos = 0;
+#ifdef ORVIK_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !program_.anchors().empty()) pos = PassAvx2(data, n, stop);
+#endif
 #ifdef ORVIK_SSE2
     // Both bytes of every anchor tested sixteen positions at a time; a
     // position passes when some anchor's first byte is there and its second
     // byte follows. The last position of a block has no byte after it here.
     const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
     if (!anchors.empty()) {
+      // Anchors of two whole bytes need no masking; they come first.
       constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
       __m128i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
-      const std::size_t count = anchors.size();
-      for (std::size_t a = 0; a < count; ++a) {
-        m1[a] = _mm_set1_epi8(static_cast<char>(anchors[a].first.mask));
-        v1[a] = _mm_set1_epi8(static_cast<char>(anchors[a].first.value));
-        m2[a] = _mm_set1_epi8(static_cast<char>(anchors[a].second.mask));
-        v2[a] = _mm_set1_epi8(static_cast<char>(anchors[a].second.value));
+      std::size_t exact = 0, count = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const PortableProgram::Anchor& a : anchors) {
+          if ((a.first.mask == 0xFF && a.second.mask == 0xFF) != (pass == 0)) continue;
+          m1[count] = _mm_set1_epi8(static_cast<char>(a.first.mask));
+          v1[count] = _mm_set1_epi8(static_cast<char>(a.first.value));
+          m2[count] = _mm_set1_epi8(static_cast<char>(a.second.mask));
+          v2[count] = _mm_set1_epi8(static_cast<char>(a.second.value));
+          ++count;
+        }
+        if (pass == 0) exact = count;
       }
-      const std::size_t vector_end = std::min(stop, n - 1);
-      for (; pos + 16 <= vector_end; pos += 16) {
+      for (; pos + 16 <= std::min(stop, n - 1); pos += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
         __m128i any = _mm_setzero_si128();
-        for (std::size_t a = 0; a < count; ++a)
+        for (std::size_t a = 0; a < exact; ++a)
+          any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, v1[a]), _mm_cmpeq_epi8(y, v2[a])));
+        for (std::size_t a = exact; a < count; ++a)
           any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, m1[a]), v1[a]),
                                                 _mm_cmpeq_epi8(_mm_and_si128(y, m2[a]), v2[a])));
         unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
@@ -546,6 +563,46 @@ class PortableSearcher : public Searcher {
       stop = StopAt(n);
     }
   }
+
+#ifdef ORVIK_AVX2
+  // The SSE2 pass above, 32 positions at a time. Returns where it stopped.
+  __attribute__((target("avx2"))) std::size_t PassAvx2(const unsigned char* data, std::size_t n,
+                                                       std::size_t& stop) {
+    const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
+    constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
+    __m256i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
+    std::size_t exact = 0, count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const PortableProgram::Anchor& a : anchors) {
+        if ((a.first.mask == 0xFF && a.second.mask == 0xFF) != (pass == 0)) continue;
+        m1[count] = _mm256_set1_epi8(static_cast<char>(a.first.mask));
+        v1[count] = _mm256_set1_epi8(static_cast<char>(a.first.value));
+        m2[count] = _mm256_set1_epi8(static_cast<char>(a.second.mask));
+        v2[count] = _mm256_set1_epi8(static_cast<char>(a.second.value));
+        ++count;
+      }
+      if (pass == 0) exact = count;
+    }
+    std::size_t pos = 0;
+    for (; pos + 32 <= std::min(stop, n - 1); pos += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
+      __m256i any = _mm256_setzero_si256();
+      for (std::size_t a = 0; a < exact; ++a)
+        any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(x, v1[a]), _mm256_cmpeq_epi8(y, v2[a])));
+      for (std::size_t a = exact; a < count; ++a)
+        any = _mm256_or_si256(
+            any, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, m1[a]), v1[a]),
+                                  _mm256_cmpeq_epi8(_mm256_and_si256(y, m2[a]), v2[a])));
+      unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(any));
+      if (bits == 0) continue;
+      for (; bits != 0; bits &= bits - 1)
+        Try(data, n, pos + static_cast<std::size_t>(__builtin_ctz(bits)), n, base_);
+      if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+    }
+    return pos;
+  }
+#endif
 
   const PortableProgram& program_;
   Hits& hits_;
@@ -678,14 +735,14 @@ class BlockSource {
       return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
     }
     if (!reader_.joinable() && !sync_) {
-      slot_[1].buf = std::make_unique_for_overwrite<unsigned char[]>(block_);
-      slot_[0].full = false;
+      for (std::size_t i = 1; i < kSlots; ++i)
+        slot_[i].buf = std::make_unique_for_overwrite<unsigned char[]>(block_);
       try {
         reader_ = std::thread([this] { ReadAhead(); });
+        next_ = 1;
       } catch (const std::system_error&) {
         sync_ = true;  // no thread to be had: read here
       }
-      next_ = 1;
     }
     if (sync_) {
       Fill(slot_[0]);
@@ -693,13 +750,15 @@ class BlockSource {
     }
     std::unique_lock lock(mutex_);
     if (handed_) {
-      slot_[next_ ^ 1].full = false;  // the caller is done with it
-      changed_.notify_all();
+      slot_[(next_ + kSlots - 1) % kSlots].full = false;  // the caller is done with it
+      if (reader_waits_) changed_.notify_all();
     }
+    caller_waits_ = true;
     changed_.wait(lock, [&] { return slot_[next_].full; });
+    caller_waits_ = false;
     Slot& s = slot_[next_];
     handed_ = true;
-    next_ ^= 1;
+    next_ = (next_ + 1) % kSlots;
     return {s.buf.get(), s.size, s.at_end};
   }
 
@@ -711,6 +770,10 @@ class BlockSource {
   }
 
  private:
+  // Enough buffers that the reader rarely waits for the search or the
+  // window, few enough to stay small: kSlots blocks of at most 1 MiB.
+  static constexpr std::size_t kSlots = 4;
+
   struct Slot {
     std::unique_ptr<unsigned char[]> buf;  // filled by reads only, so never cleared
     std::size_t size = 0;
@@ -728,15 +791,17 @@ class BlockSource {
   }
 
   void ReadAhead() {
-    for (int i = 1;; i ^= 1) {
+    for (std::size_t i = 1;; i = (i + 1) % kSlots) {
       std::unique_lock lock(mutex_);
+      reader_waits_ = true;
       changed_.wait(lock, [&] { return stop_ || (!slot_[i].full && offset_ < not_needed_from_); });
+      reader_waits_ = false;
       if (stop_) return;
       lock.unlock();
       Fill(slot_[i]);
       lock.lock();
       slot_[i].full = true;
-      changed_.notify_all();
+      if (caller_waits_) changed_.notify_all();
       if (slot_[i].at_end) return;
     }
   }
@@ -745,9 +810,11 @@ class BlockSource {
   const std::size_t block_;
   std::size_t want_;         // the next read's size: the reader's alone once it runs
   std::int64_t offset_ = 0;  // where the next read starts: likewise
-  Slot slot_[2];
-  int next_ = 0;        // the slot the caller gets next
-  bool handed_ = false;  // the caller holds the other slot
+  Slot slot_[kSlots];
+  std::size_t next_ = 0;      // the slot the caller gets next
+  bool handed_ = false;       // the caller holds the slot before it
+  bool caller_waits_ = false;
+  bool reader_waits_ = false;
   bool sync_;           // all reads on the calling thread
   std::mutex mutex_;
   std::condition_variable changed_;
