@@ -34,22 +34,29 @@
 //
 // Two searchers find the first occurrences. Hyperscan, where the build has
 // it, streams the blocks through a database of both byte patterns of every
-// pattern. The portable searcher needs nothing but the compiler: each byte
-// pattern gets one anchor, a byte of it (an exact value, or a nibble where
-// the pattern starts or ends half-way into a byte), chosen so that the whole
-// list needs few and rare anchors. A pass over the block marks the bytes that
-// equal an anchor, sixteen at a time with SSE2 where the target has it and
-// one at a time otherwise; each marked byte is checked against the byte
-// patterns anchored on its value. Occurrences that straddle two blocks are
-// found in the last bytes of the one before plus the first of the next.
-// Both record the same first occurrences, whatever the processor.
+// pattern. The portable searcher needs nothing but the compiler. Each byte
+// pattern gets one anchor: two adjacent bytes of it (exact values, or a
+// nibble where the pattern starts or ends half-way into a byte), chosen
+// greedily so that the list needs few anchors and none common in fragments
+// (zeros and text above all). Row 36's sixteen byte patterns need seven: the five
+// banners starting "Microsoft" share 4D 69 at even digits and D6 96 at odd
+// ones. A vector pass marks the positions where some anchor's two bytes
+// stand (SSE2 on every x86-64, AVX2 where the processor has it, one byte at
+// a time elsewhere); each mark is checked against the byte patterns anchored
+// there, byte by byte. Occurrences that straddle two blocks are found in the
+// kept last bytes of the one before plus the first bytes of the next. Every
+// path checks every candidate in full, so all record the same first
+// occurrences, whatever the processor.
 //
 // A large file is read ahead: while the calling thread searches one block, a
-// reader thread reads the next. The first block is read and searched before
-// the reader starts, so a small file costs no thread, and once something has
-// been found the reader reads no further than the data that settles it.
-// Only the calling thread searches, decides and talks to the observer, so the
-// answer never depends on timing.
+// reader thread reads the next ones. The first block is read and searched
+// before the reader starts, so a small file costs no thread, and once
+// something has been found the reader starts no read past the data that
+// settles it. Only the calling thread searches, decides and talks to the
+// observer, and the blocks arrive in file order, so the answer never depends
+// on timing. (A read-only mapping of the file would save the copy, but a file
+// that shrinks under the mapping kills the process with SIGBUS, and it would
+// bypass the file services that tests inject faults through.)
 #include "deepscan.h"
 
 #include <algorithm>
@@ -172,11 +179,15 @@ class PortableProgram {
 };
 
 // How often a data byte passes a test, in 256ths, guessed for what
-// fragments hold: runs of zeros first, then 0xFF and blanks.
+// fragments hold: runs of zeros first, then text (blanks, lower-case
+// letters) and 0xFF.
 double Frequency(ByteTest t) {
   if (t.mask == 0) return 256;
-  if (t.mask == 0xFF) return t.value == 0x00 ? 32 : (t.value == 0xFF || t.value == 0x20) ? 8 : 1;
-  return t.value == 0 ? 48 : 16;
+  if (t.mask != 0xFF) return t.value == 0 ? 48 : 16;
+  if (t.value == 0x00) return 32;
+  if (t.value == 0x20 || t.value == 0xFF) return 8;
+  if (t.value >= 'a' && t.value <= 'z') return 4;
+  return 1;
 }
 
 PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
@@ -220,7 +231,10 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
     Anchor best{};
     double best_score = -1;
     for (const auto& [a, n] : count) {
-      const double score = n / (Frequency(a.first) * Frequency(a.second) / 256 + kAnchorCost);
+      // Adjacent bytes go together in real data far more than by chance
+      // (letters in words, zeros in runs): the pair is guessed at 1/16 of
+      // the product, not 1/256.
+      const double score = n / (Frequency(a.first) * Frequency(a.second) / 16 + kAnchorCost);
       if (score > best_score) best_score = score, best = a;
     }
     anchors_.push_back(best);
