@@ -38,9 +38,9 @@
 // pattern gets one anchor: two adjacent bytes of it (exact values, or a
 // nibble where the pattern starts or ends half-way into a byte), chosen
 // greedily so that the list needs few anchors and none common in fragments
-// (zeros and text above all). Row 36's sixteen byte patterns need seven: the five
-// banners starting "Microsoft" share 4D 69 at even digits and D6 96 at odd
-// ones. A vector pass marks the positions where some anchor's two bytes
+// (zeros and text above all). Row 36's sixteen byte patterns need seven:
+// the five banners starting "Microsoft" share 4D 69 at even digits and
+// 26 F7 at odd ones. A vector pass marks the positions where some anchor's two bytes
 // stand (SSE2 on every x86-64, AVX2 where the processor has it, one byte at
 // a time elsewhere); each mark is checked against the byte patterns anchored
 // there, byte by byte. Occurrences that straddle two blocks are found in the
@@ -202,9 +202,17 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
     }
   }
 
-  // The anchor of a variant at offset j.
+  // The anchor of a variant at offset j, and the same packed into a number.
   auto anchor_at = [&](const Variant& v, std::uint32_t j) {
     return Anchor{tests_[v.at + j], j + 1 < v.span ? tests_[v.at + j + 1] : ByteTest{0, 0}};
+  };
+  auto pack = [](Anchor a) {
+    return std::uint32_t{a.first.mask} << 24 | std::uint32_t{a.first.value} << 16 |
+           std::uint32_t{a.second.mask} << 8 | a.second.value;
+  };
+  auto unpack = [](std::uint32_t k) {
+    auto byte = [k](int shift) { return static_cast<std::uint8_t>(k >> shift); };
+    return Anchor{{byte(24), byte(16)}, {byte(8), byte(0)}};
   };
   // Anchors, greedily: the one shared by the most byte patterns not yet
   // anchored, rare ones first, until every one has an anchor. Each anchor
@@ -212,29 +220,27 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
   constexpr double kAnchorCost = 1;
   std::vector<std::uint32_t> offset(variants_.size());
   std::vector<bool> done(variants_.size());
+  std::vector<std::uint32_t> keys, mine;
   for (std::size_t left = variants_.size(); left > 0;) {
-    std::vector<std::pair<Anchor, std::uint32_t>> count;  // few variants: a list will do
+    keys.clear();  // each uncovered variant's anchors, each once
     for (std::size_t v = 0; v < variants_.size(); ++v) {
       if (done[v]) continue;
-      std::vector<Anchor> seen;  // count each variant once per anchor
-      for (std::uint32_t j = 0; j < variants_[v].span; ++j) {
-        const Anchor a = anchor_at(variants_[v], j);
-        if (std::find(seen.begin(), seen.end(), a) != seen.end()) continue;
-        seen.push_back(a);
-        auto it = std::find_if(count.begin(), count.end(), [&](const auto& c) { return c.first == a; });
-        if (it == count.end())
-          count.push_back({a, 1});
-        else
-          ++it->second;
-      }
+      mine.clear();
+      for (std::uint32_t j = 0; j < variants_[v].span; ++j) mine.push_back(pack(anchor_at(variants_[v], j)));
+      std::sort(mine.begin(), mine.end());
+      keys.insert(keys.end(), mine.begin(), std::unique(mine.begin(), mine.end()));
     }
+    std::sort(keys.begin(), keys.end());
     Anchor best{};
     double best_score = -1;
-    for (const auto& [a, n] : count) {
+    for (std::size_t i = 0, j = 0; i < keys.size(); i = j) {
+      while (j < keys.size() && keys[j] == keys[i]) ++j;
+      const Anchor a = unpack(keys[i]);
       // Adjacent bytes go together in real data far more than by chance
       // (letters in words, zeros in runs): the pair is guessed at 1/16 of
       // the product, not 1/256.
-      const double score = n / (Frequency(a.first) * Frequency(a.second) / 16 + kAnchorCost);
+      const double score =
+          static_cast<double>(j - i) / (Frequency(a.first) * Frequency(a.second) / 16 + kAnchorCost);
       if (score > best_score) best_score = score, best = a;
     }
     anchors_.push_back(best);
