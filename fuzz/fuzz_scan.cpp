@@ -142,12 +142,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   for (bool portable : {false, true}) {
     if (!portable && !hyperscan) continue;
-    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{255}, std::size_t{257},
-                              std::size_t{4096}}) {
-      // Tiny blocks read ahead too, at two sizes, so the hand-over between
-      // the reader and the search meets every edge.
+    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{31}, std::size_t{255},
+                              std::size_t{257}, std::size_t{4096}}) {
+      // Small blocks are read ahead too, so the hand-over between the reader
+      // thread and the search meets every edge. Not the tiniest: a thread's
+      // hand-over per byte would slow the fuzzer down tenfold.
       for (bool read_ahead : {false, true}) {
-        if (read_ahead && block != 3 && block != 257) continue;
+        if (read_ahead != (block == 31 || block == 257)) continue;
         orvik::testing::MemoryFile file(content, fail_from);
         CheckingObserver observer;
         orvik::ScanOptions options;
