@@ -131,7 +131,9 @@ int main(int argc, char** argv) {
   if (orvik::HyperscanBuilt()) searchers.push_back({"Hyperscan", false, {}, {}});
   searchers.push_back({"portable", true, {}, {}});
   auto scan_with = [&](const Searcher& s) {
-    return [&](orvik::InputFile& f) { return orvik::ScanFile(f, rule, nullptr, {kMiB, s.portable}); };
+    return [&](orvik::InputFile& f) {
+      return orvik::ScanFile(f, rule, nullptr, {kMiB, s.portable});
+    };
   };
 
   std::printf("writing 1 GiB of random bytes to %s\n", path.c_str());

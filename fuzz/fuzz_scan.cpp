@@ -105,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t fail_from = fail == 0xFFFF ? -1 : fail;
   const std::string content = in.Rest();
 
-  const std::string hex = orvik::BufToHex(content.data(), static_cast<std::int64_t>(content.size()));
+  const std::string hex =
+      orvik::BufToHex(content.data(), static_cast<std::int64_t>(content.size()));
   std::vector<std::string> patterns;
   for (const Plant& s : plants) {
     if (!s.from_file) {

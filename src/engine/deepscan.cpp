@@ -119,7 +119,8 @@ std::vector<ByteTest> BytePattern(std::string_view digits, bool odd) {
     digits.remove_prefix(1);
   }
   for (; digits.size() >= 2; digits.remove_prefix(2))
-    out.push_back({0xFF, static_cast<std::uint8_t>(DigitValue(digits[0]) << 4 | DigitValue(digits[1]))});
+    out.push_back(
+        {0xFF, static_cast<std::uint8_t>(DigitValue(digits[0]) << 4 | DigitValue(digits[1]))});
   if (!digits.empty()) out.push_back({0xF0, static_cast<std::uint8_t>(DigitValue(digits[0]) << 4)});
   return out;
 }
@@ -195,7 +196,8 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
     if (!IsHexText(patterns[i]) || patterns[i].empty()) continue;  // never occurs in hex text
     for (std::uint32_t odd = 0; odd < 2; ++odd) {
       const std::vector<ByteTest> bytes = BytePattern(patterns[i], odd != 0);
-      variants_.push_back({static_cast<std::uint32_t>(i), odd, static_cast<std::uint32_t>(bytes.size()),
+      variants_.push_back({static_cast<std::uint32_t>(i), odd,
+                           static_cast<std::uint32_t>(bytes.size()),
                            static_cast<std::uint32_t>(tests_.size())});
       tests_.insert(tests_.end(), bytes.begin(), bytes.end());
       max_span_ = std::max(max_span_, bytes.size());
@@ -226,7 +228,8 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
     for (std::size_t v = 0; v < variants_.size(); ++v) {
       if (done[v]) continue;
       mine.clear();
-      for (std::uint32_t j = 0; j < variants_[v].span; ++j) mine.push_back(pack(anchor_at(variants_[v], j)));
+      for (std::uint32_t j = 0; j < variants_[v].span; ++j)
+        mine.push_back(pack(anchor_at(variants_[v], j)));
       std::sort(mine.begin(), mine.end());
       keys.insert(keys.end(), mine.begin(), std::unique(mine.begin(), mine.end()));
     }
@@ -239,8 +242,8 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
       // Adjacent bytes go together in real data far more than by chance
       // (letters in words, zeros in runs): the pair is guessed at 1/16 of
       // the product, not 1/256.
-      const double score =
-          static_cast<double>(j - i) / (Frequency(a.first) * Frequency(a.second) / 16 + kAnchorCost);
+      const double score = static_cast<double>(j - i) /
+                           (Frequency(a.first) * Frequency(a.second) / 16 + kAnchorCost);
       if (score > best_score) best_score = score, best = a;
     }
     anchors_.push_back(best);
@@ -528,7 +531,8 @@ class PortableSearcher : public Searcher {
     const std::int64_t settled = hits_.settled_at();
     if (settled == kNotFound) return n;
     const std::int64_t stop = settled - base_ + static_cast<std::int64_t>(program_.max_span());
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(stop, 0, static_cast<std::int64_t>(n)));
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(stop, 0, static_cast<std::int64_t>(n)));
   }
 
   // Occurrences that lie whole in the block.
@@ -565,7 +569,8 @@ class PortableSearcher : public Searcher {
         const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
         __m128i any = _mm_setzero_si128();
         for (std::size_t a = 0; a < exact; ++a)
-          any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, v1[a]), _mm_cmpeq_epi8(y, v2[a])));
+          any =
+              _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, v1[a]), _mm_cmpeq_epi8(y, v2[a])));
         for (std::size_t a = exact; a < count; ++a)
           any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, m1[a]), v1[a]),
                                                 _mm_cmpeq_epi8(_mm_and_si128(y, m2[a]), v2[a])));
@@ -609,7 +614,8 @@ class PortableSearcher : public Searcher {
       const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
       __m256i any = _mm256_setzero_si256();
       for (std::size_t a = 0; a < exact; ++a)
-        any = _mm256_or_si256(any, _mm256_and_si256(_mm256_cmpeq_epi8(x, v1[a]), _mm256_cmpeq_epi8(y, v2[a])));
+        any = _mm256_or_si256(
+            any, _mm256_and_si256(_mm256_cmpeq_epi8(x, v1[a]), _mm256_cmpeq_epi8(y, v2[a])));
       for (std::size_t a = exact; a < count; ++a)
         any = _mm256_or_si256(
             any, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, m1[a]), v1[a]),
@@ -626,9 +632,9 @@ class PortableSearcher : public Searcher {
 
   const PortableProgram& program_;
   Hits& hits_;
-  std::int64_t base_ = 0;                // file offset of the next block
-  std::vector<unsigned char> tail_;      // the last bytes fed, up to max_span - 1
-  std::vector<unsigned char> joint_;     // tail_ and the head of the next block
+  std::int64_t base_ = 0;             // file offset of the next block
+  std::vector<unsigned char> tail_;   // the last bytes fed, up to max_span - 1
+  std::vector<unsigned char> joint_;  // tail_ and the head of the next block
 };
 
 #ifdef ORVIK_HAVE_HYPERSCAN
@@ -644,7 +650,8 @@ class HyperscanSearcher : public Searcher {
       hs_free_scratch(scratch);
       return nullptr;
     }
-    return std::unique_ptr<HyperscanSearcher>(new HyperscanSearcher(program, scratch, stream, hits));
+    return std::unique_ptr<HyperscanSearcher>(
+        new HyperscanSearcher(program, scratch, stream, hits));
   }
 
   ~HyperscanSearcher() override {
@@ -831,11 +838,11 @@ class BlockSource {
   std::size_t want_;         // the next read's size: the reader's alone once it runs
   std::int64_t offset_ = 0;  // where the next read starts: likewise
   Slot slot_[kSlots];
-  std::size_t next_ = 0;      // the slot the caller gets next
-  bool handed_ = false;       // the caller holds the slot before it
+  std::size_t next_ = 0;  // the slot the caller gets next
+  bool handed_ = false;   // the caller holds the slot before it
   bool caller_waits_ = false;
   bool reader_waits_ = false;
-  bool sync_;           // all reads on the calling thread
+  bool sync_;  // all reads on the calling thread
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;
@@ -910,7 +917,8 @@ std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* obser
   if (!options.portable) {
     if (const HyperscanProgram* program = p.Hyperscan(rule.patterns())) {
       auto searcher = HyperscanSearcher::Open(*program, hits);
-      if (searcher && Pass(file, block, read_ahead, size, observer, *searcher, hits, shown)) return hits.Answer();
+      if (searcher && Pass(file, block, read_ahead, size, observer, *searcher, hits, shown))
+        return hits.Answer();
       hits.Reset();  // start over with the portable search
     }
   }
