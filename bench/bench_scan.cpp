@@ -108,6 +108,7 @@ double MiBps(std::int64_t bytes, double seconds) {
 struct Searcher {
   const char* name;
   bool portable;
+  orvik::ScanOptions::ReadAhead read_ahead;
   std::vector<double> warm_s, cold_s;
 };
 
@@ -128,11 +129,22 @@ int main(int argc, char** argv) {
   const orvik::ScanRule rule(banners);  // prepared once, as the run does
 
   std::vector<Searcher> searchers;
-  if (orvik::HyperscanBuilt()) searchers.push_back({"Hyperscan", false, {}, {}});
-  searchers.push_back({"portable", true, {}, {}});
+  // Each searcher as the run uses it (reading ahead once reads are slow),
+  // and the first also always and never reading ahead, so what the reader
+  // thread gains or costs on this machine shows in the same run.
+  using RA = orvik::ScanOptions::ReadAhead;
+  const bool hs = orvik::HyperscanBuilt();
+  if (hs) searchers.push_back({"Hyperscan", false, RA::kWhenSlow, {}, {}});
+  searchers.push_back({"portable", true, RA::kWhenSlow, {}, {}});
+  searchers.push_back(
+      {hs ? "Hyperscan, always ahead" : "portable, always ahead", !hs, RA::kAlways, {}, {}});
+  searchers.push_back(
+      {hs ? "Hyperscan, never ahead" : "portable, never ahead", !hs, RA::kNever, {}, {}});
   auto scan_with = [&](const Searcher& s) {
     return [&](orvik::InputFile& f) {
-      return orvik::ScanFile(f, rule, nullptr, {kMiB, s.portable});
+      orvik::ScanOptions options{kMiB, s.portable};
+      options.read_ahead = s.read_ahead;
+      return orvik::ScanFile(f, rule, nullptr, options);
     };
   };
 
@@ -193,19 +205,20 @@ int main(int argc, char** argv) {
 
   const double read_rate = MiBps(kFileSize, Median(read_s));
   const double cold_read_rate = MiBps(kFileSize, Median(cold_read_s));
-  std::printf("page-cached: plain read(), 1 MiB blocks %8.0f MiB/s (median of %d)\n", read_rate,
+  std::printf("row 36's banners in 1 GiB of random bytes\n");
+  std::printf("page-cached: plain read(), 1 MiB blocks  %8.0f MiB/s (median of %d)\n", read_rate,
               kRuns);
   for (const Searcher& s : searchers) {
     const double rate = MiBps(kFileSize, Median(s.warm_s));
-    std::printf("page-cached: ScanFile %-9s, row 36 %8.0f MiB/s, scan/read ratio %.2f\n", s.name,
-                rate, rate / read_rate);
+    std::printf("page-cached: ScanFile %-24s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
+                rate / read_rate);
   }
-  std::printf("cold:        plain read(), 1 MiB blocks %8.0f MiB/s (median of %d)\n",
+  std::printf("cold:        plain read(), 1 MiB blocks  %8.0f MiB/s (median of %d)\n",
               cold_read_rate, kColdRuns);
   for (const Searcher& s : searchers) {
     const double rate = MiBps(kFileSize, Median(s.cold_s));
-    std::printf("cold:        ScanFile %-9s, row 36 %8.0f MiB/s, scan/read ratio %.2f\n", s.name,
-                rate, rate / cold_read_rate);
+    std::printf("cold:        ScanFile %-24s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
+                rate / cold_read_rate);
   }
   std::printf(
       "chunked walk, 16 MiB: %.1f MiB/s (median of 3; ScanFile %s on it %.0f MiB/s, %.0fx)\n",

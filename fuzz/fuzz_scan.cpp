@@ -155,7 +155,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         orvik::ScanOptions options;
         options.block_size = block;
         options.portable = portable;
-        options.read_ahead_block = read_ahead ? 1 : options.read_ahead_block;
+        options.read_ahead = read_ahead ? orvik::ScanOptions::ReadAhead::kAlways
+                                        : orvik::ScanOptions::ReadAhead::kNever;
         const char* how = portable ? (read_ahead ? "portable, read ahead" : "portable")
                                    : (read_ahead ? "Hyperscan, read ahead" : "Hyperscan");
         check(how, orvik::ScanFile(file, rule, &observer, options), observer);

@@ -740,8 +740,8 @@ class BlockSource {
     bool at_end;  // the data ends with this block
   };
 
-  BlockSource(InputFile& file, std::size_t block, bool read_ahead)
-      : file_(file), block_(block), want_(block), sync_(!read_ahead) {}
+  BlockSource(InputFile& file, std::size_t block, ScanOptions::ReadAhead mode)
+      : file_(file), block_(block), want_(block), mode_(mode) {}
   ~BlockSource() {
     if (!reader_.joinable()) return;
     {
@@ -761,7 +761,7 @@ class BlockSource {
       Fill(slot_[0]);
       return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
     }
-    if (!reader_.joinable() && !sync_) {
+    if (!reader_.joinable() && !sync_ && WantReader()) {
       for (std::size_t i = 1; i < kSlots; ++i)
         slot_[i].buf = std::make_unique_for_overwrite<unsigned char[]>(block_);
       try {
@@ -771,7 +771,7 @@ class BlockSource {
         sync_ = true;  // no thread to be had: read here
       }
     }
-    if (sync_) {
+    if (!reader_.joinable()) {
       Fill(slot_[0]);
       return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
     }
@@ -808,13 +808,34 @@ class BlockSource {
     bool full = false;
   };
 
+  // A read slower than this, per MiB, waited for a device rather than
+  // copied from the page cache.
+  static constexpr std::chrono::steady_clock::duration kSlowPerMiB = std::chrono::milliseconds(1);
+  static constexpr std::size_t kMinReadAheadBlock = std::size_t{64} << 10;
+
+  bool WantReader() const {
+    switch (mode_) {
+      case ScanOptions::ReadAhead::kAlways:
+        return true;
+      case ScanOptions::ReadAhead::kNever:
+        return false;
+      case ScanOptions::ReadAhead::kWhenSlow:
+        break;
+    }
+    return block_ >= kMinReadAheadBlock && slow_;
+  }
+
   // Reads the next block into `s`, on whichever thread reads.
   void Fill(Slot& s) {
     const auto start = std::chrono::steady_clock::now();
     s.at_end = false;
-    s.size = ReadBlock(file_, offset_, s.buf.get(), want_, s.at_end);
-    want_ = NextBlock(want_, block_, std::chrono::steady_clock::now() - start);
+    const std::size_t asked = want_;
+    s.size = ReadBlock(file_, offset_, s.buf.get(), asked, s.at_end);
+    const auto took = std::chrono::steady_clock::now() - start;
+    want_ = NextBlock(want_, block_, took);
     offset_ += static_cast<std::int64_t>(s.size);
+    slow_ = slow_ || (s.size == asked && took * static_cast<std::int64_t>(std::size_t{1} << 20) >
+                                             kSlowPerMiB * static_cast<std::int64_t>(asked));
   }
 
   void ReadAhead() {
@@ -842,7 +863,9 @@ class BlockSource {
   bool handed_ = false;   // the caller holds the slot before it
   bool caller_waits_ = false;
   bool reader_waits_ = false;
-  bool sync_;  // all reads on the calling thread
+  const ScanOptions::ReadAhead mode_;
+  bool slow_ = false;  // a read on the calling thread waited for a device
+  bool sync_ = false;  // no thread could be started
   std::mutex mutex_;
   std::condition_variable changed_;
   bool stop_ = false;
@@ -852,7 +875,7 @@ class BlockSource {
 
 // Reads the data from its start into a searcher until the data ends or
 // nothing later can change the answer. False when the searcher failed.
-bool Pass(InputFile& file, std::size_t block, bool read_ahead, std::int64_t size,
+bool Pass(InputFile& file, std::size_t block, ScanOptions::ReadAhead read_ahead, std::int64_t size,
           ScanObserver* observer, Searcher& searcher, const Hits& hits, std::int64_t& shown) {
   BlockSource source(file, block, read_ahead);
   std::int64_t offset = 0;
@@ -910,7 +933,7 @@ std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* obser
   std::size_t block = std::clamp<std::size_t>(options.block_size, 1, std::size_t{1} << 30);
   block = std::min(block, std::max(static_cast<std::size_t>(size) + 1, std::size_t{64} << 10));
 
-  const bool read_ahead = block >= options.read_ahead_block;
+  const ScanOptions::ReadAhead read_ahead = options.read_ahead;
   Hits hits(p);
   std::int64_t shown = 0;
 #ifdef ORVIK_HAVE_HYPERSCAN

@@ -51,11 +51,15 @@ struct ScanOptions {
   // The portable searcher instead of Hyperscan. Without Hyperscan in the
   // build the portable one does all scans.
   bool portable = false;
-  // Blocks at least this large are read ahead on a second thread once the
-  // first block has not settled the answer. Smaller ones are read on the
-  // calling thread: handing each over would cost more than it saves. Tests
-  // lower it to reach the reader's edges with tiny blocks.
-  std::size_t read_ahead_block = std::size_t{64} << 10;
+  // Whether a second thread reads the next blocks while this one searches.
+  // By default it does once a read of a large block has been slow, as from
+  // a disk, a USB stick or a network share: there the search hides behind
+  // the reading. A block that comes from the page cache is a copy in memory,
+  // which this thread does as fast as a second one on a busy machine, and
+  // small blocks would cost more to hand over than they take to read. Tests
+  // force it on to reach the hand-over's edges with tiny blocks.
+  enum class ReadAhead { kWhenSlow, kAlways, kNever };
+  ReadAhead read_ahead = ReadAhead::kWhenSlow;
 };
 
 // Whether this build searches with Hyperscan where options.portable is off.

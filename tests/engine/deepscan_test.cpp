@@ -333,7 +333,7 @@ TEST(DeepScan, ReadAheadAgreesWithTheWalk) {
       const auto new_size = static_cast<std::int64_t>(rng() % (data.size() + 1));
       for (bool portable : {false, true}) {
         for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
-          const ScanOptions way{block, portable, 1};
+          const ScanOptions way{block, portable, ScanOptions::ReadAhead::kAlways};
           MemoryFile file(data, fail_from);
           EXPECT_EQ(ScanFile(file, rule, nullptr, way), expected) << Describe(way) << " read ahead";
           ShrinkingFile shrinking(data, shrink_at, new_size);
@@ -523,7 +523,8 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
       if (depth_ > 0) return;
       ++depth_;
       MemoryFile other(Canvas(300000).Put(400001, "415649").Bytes());
-      inner.push_back(ScanFile(other, rule_, this, {4096, inner.size() % 2 == 1, 1}));
+      inner.push_back(ScanFile(other, rule_, this,
+                               {4096, inner.size() % 2 == 1, ScanOptions::ReadAhead::kAlways}));
       --depth_;
     }
     std::thread::id caller = std::this_thread::get_id();
@@ -538,7 +539,7 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
   for (bool portable : {false, true}) {
     MemoryFile file(Canvas(300000).Put(500001, "57415645").Bytes());
     Nested nested(rule);
-    EXPECT_EQ(ScanFile(file, rule, &nested, {4096, portable, 1}), 1);
+    EXPECT_EQ(ScanFile(file, rule, &nested, {4096, portable, ScanOptions::ReadAhead::kAlways}), 1);
     EXPECT_FALSE(nested.wrong_thread);
     EXPECT_GT(nested.inner.size(), 10u);
     for (std::int32_t found : nested.inner) EXPECT_EQ(found, 0);
