@@ -48,11 +48,13 @@
 // path checks every candidate in full, so all record the same first
 // occurrences, whatever the processor.
 //
-// A large file is read ahead: while the calling thread searches one block, a
-// reader thread reads the next ones. The first block is read and searched
-// before the reader starts, so a small file costs no thread, and once
-// something has been found the reader starts no read past the data that
-// settles it. Only the calling thread searches, decides and talks to the
+// A file on a slow device is read ahead: once two reads in a row have come
+// slower than 500 MiB/s, a reader thread reads the next blocks while the
+// calling thread searches. From the page cache a read is a copy in memory;
+// measured on a busy two-core machine, handing that copy to a second thread
+// made scans slower, not faster, so there the calling thread reads itself.
+// Once something has been found, the reader starts no read past the data
+// that settles it. Only the calling thread searches, decides and talks to the
 // observer, and the blocks arrive in file order, so the answer never depends
 // on timing. (A read-only mapping of the file would save the copy, but a file
 // that shrinks under the mapping kills the process with SIGBUS, and it would
@@ -809,8 +811,11 @@ class BlockSource {
   };
 
   // A read slower than this, per MiB, waited for a device rather than
-  // copied from the page cache.
-  static constexpr std::chrono::steady_clock::duration kSlowPerMiB = std::chrono::milliseconds(1);
+  // copied from the page cache (below 500 MiB/s: a hard disk, a USB stick,
+  // a network share). Two in a row, since a busy machine may hold up one
+  // copy as long.
+  static constexpr std::chrono::steady_clock::duration kSlowPerMiB = std::chrono::milliseconds(2);
+  static constexpr int kSlowReads = 2;
   static constexpr std::size_t kMinReadAheadBlock = std::size_t{64} << 10;
 
   bool WantReader() const {
@@ -822,7 +827,7 @@ class BlockSource {
       case ScanOptions::ReadAhead::kWhenSlow:
         break;
     }
-    return block_ >= kMinReadAheadBlock && slow_;
+    return block_ >= kMinReadAheadBlock && slow_ >= kSlowReads;
   }
 
   // Reads the next block into `s`, on whichever thread reads.
@@ -834,8 +839,9 @@ class BlockSource {
     const auto took = std::chrono::steady_clock::now() - start;
     want_ = NextBlock(want_, block_, took);
     offset_ += static_cast<std::int64_t>(s.size);
-    slow_ = slow_ || (s.size == asked && took * static_cast<std::int64_t>(std::size_t{1} << 20) >
-                                             kSlowPerMiB * static_cast<std::int64_t>(asked));
+    const bool slow = s.size == asked && took * static_cast<std::int64_t>(std::size_t{1} << 20) >
+                                             kSlowPerMiB * static_cast<std::int64_t>(asked);
+    slow_ = slow ? slow_ + 1 : 0;
   }
 
   void ReadAhead() {
@@ -864,7 +870,7 @@ class BlockSource {
   bool caller_waits_ = false;
   bool reader_waits_ = false;
   const ScanOptions::ReadAhead mode_;
-  bool slow_ = false;  // a read on the calling thread waited for a device
+  int slow_ = 0;       // slow reads in a row on the calling thread
   bool sync_ = false;  // no thread could be started
   std::mutex mutex_;
   std::condition_variable changed_;

@@ -52,12 +52,12 @@ struct ScanOptions {
   // build the portable one does all scans.
   bool portable = false;
   // Whether a second thread reads the next blocks while this one searches.
-  // By default it does once a read of a large block has been slow, as from
-  // a disk, a USB stick or a network share: there the search hides behind
-  // the reading. A block that comes from the page cache is a copy in memory,
-  // which this thread does as fast as a second one on a busy machine, and
-  // small blocks would cost more to hand over than they take to read. Tests
-  // force it on to reach the hand-over's edges with tiny blocks.
+  // By default it does once reads of large blocks have been slow, as from a
+  // hard disk, a USB stick or a network share: there the search hides behind
+  // the reading. A block from the page cache is a copy in memory, which this
+  // thread makes as fast as a second one would on a busy machine, and small
+  // blocks would cost more to hand over than they take to read. Tests force
+  // it on to reach the hand-over's edges with tiny blocks.
   enum class ReadAhead { kWhenSlow, kAlways, kNever };
   ReadAhead read_ahead = ReadAhead::kWhenSlow;
 };
@@ -77,9 +77,9 @@ bool HyperscanBuilt();
 // Patterns are upper-case hex texts. An empty list, an empty pattern or
 // L > 254 gives -1 without reading and without telling the observer.
 //
-// Large files are read ahead on a second thread while the calling thread
-// searches; only the calling thread reads before the first block is
-// searched, calls the observer, or sees the result.
+// A file on a slow device is read ahead on a second thread while the calling
+// thread searches; only the calling thread searches, calls the observer and
+// sees the result.
 std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer = nullptr,
                       const ScanOptions& options = {});
 
