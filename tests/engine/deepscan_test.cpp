@@ -486,6 +486,45 @@ TEST(DeepScan, SlowReadsGetSmallerBlocksAndTheSameAnswer) {
     EXPECT_LT(slow.asked[i], std::size_t{1} << 20) << "read " << i;
 }
 
+TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
+  // Reads at 20 bytes a microsecond, far below the page cache's speed: after
+  // two such reads the rest comes from the reader thread, while every call
+  // to the observer stays on the scanning thread. Sleeping only makes reads
+  // slower, so a busy machine cannot fail this.
+  class SlowFile : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      readers.push_back(std::this_thread::get_id());
+      std::this_thread::sleep_for(std::chrono::microseconds(n / 20));
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    std::vector<std::thread::id> readers;
+  };
+  class ThreadRecorder : public Recorder {
+   public:
+    void ScanIdle() override {
+      Recorder::ScanIdle();
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+  };
+  std::string data(3 << 20, '\0');
+  data.replace(data.size() - 100, 4, "WAVE");
+  for (bool portable : {false, true}) {
+    SlowFile file(data);
+    ThreadRecorder recorder;
+    EXPECT_EQ(ScanFile(file, kRiff, &recorder, {1 << 20, portable}), 1);
+    recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
+    EXPECT_FALSE(recorder.elsewhere);
+    ASSERT_GE(file.readers.size(), 3u);
+    EXPECT_EQ(file.readers[0], recorder.caller);
+    EXPECT_EQ(file.readers[1], recorder.caller);
+    EXPECT_NE(file.readers.back(), recorder.caller) << "no reader thread after two slow reads";
+  }
+}
+
 TEST(DeepScan, InvalidListTellsTheObserverNothing) {
   MemoryFile file(Canvas(100).Bytes());
   Recorder recorder;
