@@ -611,6 +611,36 @@ class PortableSearcher : public Searcher {
       if (pass == 0) exact = count;
     }
     std::size_t pos = 0;
+    // Two vectors a round, so each anchor's bytes are loaded once for 64.
+    for (; pos + 64 <= std::min(stop, n - 1); pos += 64) {
+      const auto* at = reinterpret_cast<const __m256i*>(data + pos);
+      const auto* next = reinterpret_cast<const __m256i*>(data + pos + 1);
+      const __m256i x0 = _mm256_loadu_si256(at), x1 = _mm256_loadu_si256(at + 1);
+      const __m256i y0 = _mm256_loadu_si256(next), y1 = _mm256_loadu_si256(next + 1);
+      __m256i any0 = _mm256_setzero_si256(), any1 = _mm256_setzero_si256();
+      for (std::size_t a = 0; a < exact; ++a) {
+        const __m256i first = v1[a], second = v2[a];
+        any0 = _mm256_or_si256(
+            any0, _mm256_and_si256(_mm256_cmpeq_epi8(x0, first), _mm256_cmpeq_epi8(y0, second)));
+        any1 = _mm256_or_si256(
+            any1, _mm256_and_si256(_mm256_cmpeq_epi8(x1, first), _mm256_cmpeq_epi8(y1, second)));
+      }
+      for (std::size_t a = exact; a < count; ++a) {
+        any0 = _mm256_or_si256(
+            any0, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x0, m1[a]), v1[a]),
+                                   _mm256_cmpeq_epi8(_mm256_and_si256(y0, m2[a]), v2[a])));
+        any1 = _mm256_or_si256(
+            any1, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x1, m1[a]), v1[a]),
+                                   _mm256_cmpeq_epi8(_mm256_and_si256(y1, m2[a]), v2[a])));
+      }
+      std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(any0)) |
+                           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(any1))}
+                               << 32;
+      if (bits == 0) continue;
+      for (; bits != 0; bits &= bits - 1)
+        Try(data, n, pos + static_cast<std::size_t>(__builtin_ctzll(bits)), n, base_);
+      if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+    }
     for (; pos + 32 <= std::min(stop, n - 1); pos += 32) {
       const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
       const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
