@@ -127,9 +127,9 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
   {
     const std::string hex = BufToHex(header, got);
     ScanReporter scan(view);
-    report.ext = IdentifyExt(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
+    report.ext = IdentifyExt(hex, [&](const ScanRule& rule) -> std::int32_t {
       if (!CurFile) return -1;
-      return ScanFile(*CurFile, patterns, &scan);
+      return ScanFile(*CurFile, rule, &scan);
     });
   }
   if (watch) report.error = watch->error();
