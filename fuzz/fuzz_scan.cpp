@@ -71,7 +71,7 @@ class CheckingObserver : public orvik::ScanObserver {
     if (!started_ || finished_) std::abort();
     finished_ = true;
   }
-  void ScanIdle() override {
+  void HandleInput() override {
     if (!started_ || finished_) std::abort();
   }
   bool balanced() const { return started_ == finished_; }

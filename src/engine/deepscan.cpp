@@ -922,7 +922,7 @@ bool Pass(InputFile& file, std::size_t block, ScanOptions::ReadAhead read_ahead,
     if (observer) {
       shown = std::max(shown, std::min(offset, size));  // never back, not even on a second pass
       observer->ScanProgress(shown);
-      observer->ScanIdle();
+      observer->HandleInput();
     }
     if (b.at_end || offset >= hits.settled_at()) break;
     source.NotNeededFrom(hits.settled_at());

@@ -19,7 +19,7 @@ class ScanObserver {
   virtual void ScanStarted(std::int64_t size) = 0;       // before the first read
   virtual void ScanProgress(std::int64_t position) = 0;  // read point, never past size
   virtual void ScanFinished() = 0;                       // on every way out
-  virtual void ScanIdle() = 0;                           // let the window process events
+  virtual void HandleInput() = 0;                        // let the front end handle input
 };
 
 // A pattern list prepared for searching, built once and then only read: any

@@ -152,7 +152,7 @@ bool SysFiles::ListChk(const std::string& dir, std::vector<std::string>& names) 
   std::size_t seen = 0;
   const int err = sys_.ListFolder(dir, [&](std::string_view name) {
     if (IsChkName(name)) names.emplace_back(name);
-    if (++seen % 1024 == 0) Idle();
+    if (++seen % 1024 == 0) HandleInput();
   });
   errno = err;
   return err == 0;
@@ -226,7 +226,7 @@ int SysFiles::CopyToTemp(const std::string& src, const std::string& dir, bool fl
     if (n == 0) break;
     if (int err = WriteAll(sys_, temp.handle, buf.get(), n)) return fail(err);
     at += static_cast<std::int64_t>(n);
-    if (at < info.size) Idle();
+    if (at < info.size) HandleInput();
   }
   if (flush)
     if (int err = sys_.Flush(temp.handle)) return fail(err);
@@ -267,7 +267,7 @@ void SysFiles::RemoveStaleTemps(const std::string& dir) {
   std::size_t seen = 0;
   sys_.ListFolder(dir, [&](std::string_view name) {
     if (IsTempName(name)) temps.emplace_back(name);
-    if (++seen % 1024 == 0) Idle();
+    if (++seen % 1024 == 0) HandleInput();
   });
   for (const std::string& name : temps) {
     const std::string path = dir + "/" + name;
@@ -374,7 +374,7 @@ int SysFiles::CompareWithExisting(const std::string& src, const std::string& dst
     if (na != nb || std::memcmp(buf_a.get(), buf_b.get(), na) != 0) return EEXIST;
     if (na < capacity) return 0;
     at += static_cast<std::int64_t>(na);
-    Idle();
+    HandleInput();
   }
 }
 

@@ -77,21 +77,22 @@ class FileServices {
   // behind: those that no live writer holds locked.
   virtual void RemoveStaleTemps(const std::string& dir) = 0;
 
-  // Called now and then during a long operation, so that the window does
-  // not freeze: every 1024 entries of a listing, and between the blocks of a
-  // copy or comparison while more is to come (also of the copy that a move
-  // across file systems makes). Returns the one it replaces.
-  std::function<void()> SetIdle(std::function<void()> idle) {
-    return std::exchange(idle_, std::move(idle));
+  // What gives the front end a chance to handle input, called now and then
+  // during a long operation so that the window does not freeze: every 1024
+  // entries of a listing, and between the blocks of a copy or comparison
+  // while more is to come (also of the copy that a move across file systems
+  // makes). Returns the one it replaces.
+  std::function<void()> SetHandleInput(std::function<void()> handle_input) {
+    return std::exchange(handle_input_, std::move(handle_input));
   }
 
  protected:
-  void Idle() const {
-    if (idle_) idle_();
+  void HandleInput() const {
+    if (handle_input_) handle_input_();
   }
 
  private:
-  std::function<void()> idle_;
+  std::function<void()> handle_input_;
 };
 
 // The file services over a native layer.

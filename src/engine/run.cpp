@@ -45,7 +45,7 @@ class ScanReporter : public ScanObserver {
     progress_.active = false;
     view_.ShowScan(progress_);
   }
-  void ScanIdle() override { view_.HandleInput(); }
+  void HandleInput() override { view_.HandleInput(); }
 
  private:
   RunView& view_;
@@ -204,11 +204,11 @@ RunTotals RecoveryRun(RunView& view, FileServices& files) {
   // Listing a folder of 100,000 entries or copying a fragment of many
   // gigabytes lets the front end handle input meanwhile, as the run does
   // between files.
-  struct RestoreIdle {
+  struct RestoreHandleInput {
     FileServices& files;
     std::function<void()> before;
-    ~RestoreIdle() { files.SetIdle(std::move(before)); }
-  } restore{files, files.SetIdle([&view] { view.HandleInput(); })};
+    ~RestoreHandleInput() { files.SetHandleInput(std::move(before)); }
+  } restore{files, files.SetHandleInput([&view] { view.HandleInput(); })};
 
   view.ClearLog();
   view.AppendLog(GetLangText(2));

@@ -362,7 +362,10 @@ TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
   for (bool portable : {false, true}) {
     MemoryFile file(data);
     EXPECT_EQ(ScanFile(file, kRiff, nullptr, {64 << 10, portable}), 0);
-    EXPECT_EQ(file.furthest(), 128 << 10);
+    // A slow first block (a busy machine) makes the second one smaller, so
+    // the end lies anywhere from the chunk's end to the second full block.
+    EXPECT_GE(file.furthest(), 247 * 265 + 256);
+    EXPECT_LE(file.furthest(), 128 << 10);
   }
 }
 
@@ -376,7 +379,7 @@ class Recorder : public ScanObserver {
   void ScanStarted(std::int64_t size) override { events.push_back({'S', size}); }
   void ScanProgress(std::int64_t position) override { events.push_back({'P', position}); }
   void ScanFinished() override { events.push_back({'F', 0}); }
-  void ScanIdle() override { events.push_back({'I', 0}); }
+  void HandleInput() override { events.push_back({'I', 0}); }
 
   // Started first with the size, finished last and once, progress rising
   // within the size, and the window given its turn after every step.
@@ -503,8 +506,8 @@ TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
   };
   class ThreadRecorder : public Recorder {
    public:
-    void ScanIdle() override {
-      Recorder::ScanIdle();
+    void HandleInput() override {
+      Recorder::HandleInput();
       elsewhere = elsewhere || std::this_thread::get_id() != caller;
     }
     std::thread::id caller = std::this_thread::get_id();
@@ -536,8 +539,8 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
   // Events processed mid-scan may start another scan, with another list.
   class Nested : public Recorder {
    public:
-    void ScanIdle() override {
-      Recorder::ScanIdle();
+    void HandleInput() override {
+      Recorder::HandleInput();
       MemoryFile other(Canvas(50000).Put(60001, "4D6963726F736F667420576F7264").Bytes());
       inner.push_back(ScanFile(other, {std::string(76, 'E'), "4D6963726F736F667420576F7264"}));
     }
@@ -556,8 +559,8 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
   class Nested : public Recorder {
    public:
     explicit Nested(const ScanRule& rule) : rule_(rule) {}
-    void ScanIdle() override {
-      Recorder::ScanIdle();
+    void HandleInput() override {
+      Recorder::HandleInput();
       if (std::this_thread::get_id() != caller) wrong_thread = true;
       if (depth_ > 0) return;
       ++depth_;

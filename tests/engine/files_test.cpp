@@ -286,7 +286,7 @@ TEST(StaleTemps, ACopyInProgressIsHeld) {
   exfat.LikeExfatFuse();
   SysFiles files(exfat);
   int cleanups = 0;
-  files.SetIdle([&] {
+  files.SetHandleInput([&] {
     if (cleanups++ == 0) {
       SysFiles().RemoveStaleTemps(out.path());
       EXPECT_EQ(Entries(out.path()).size(), 1u);

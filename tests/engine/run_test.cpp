@@ -307,7 +307,7 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
   EXPECT_EQ(view.events, 2 + 2 + 1 + 3);
   EXPECT_EQ(Entries(out.path()), (Lines{"BIG.CHK.jpg", "SMALL.CHK.pdf"}));
   EXPECT_EQ(ReadFile(out / "BIG.CHK.jpg"), big);
-  EXPECT_FALSE(DefaultFiles().SetIdle({})) << "the run leaves no idle behind";
+  EXPECT_FALSE(DefaultFiles().SetHandleInput({})) << "the run leaves no idle behind";
 }
 
 // Both listings of a large folder let the window process events while they
