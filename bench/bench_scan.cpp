@@ -1,14 +1,17 @@
 // How fast the deep scan reads a large file, against plain read() of the
-// same file in the same process.
+// same file in the same process, for each searcher.
 //
 //   bench_scan [path]   (default: a temporary file in /tmp)
 //
 // Writes 1 GiB of random bytes that hold none of the compound-document
-// banners (checked with the plain searcher), reads it once to have it in the
-// page cache, then alternates plain 1 MiB read() passes with ScanFile passes
-// over the banner list and reports the medians. The literal chunked walk is
-// timed on a 16 MiB file of its own so the speed-up over it shows. The last
-// line is the ratio of scan to read throughput.
+// banners (checked with the portable searcher) and reads it once into the
+// page cache. Page-cached: alternates plain 1 MiB read() passes with ScanFile
+// passes over the banner list, one per searcher, and reports the medians.
+// Cold: the same, with the file evicted from the page cache
+// (posix_fadvise(POSIX_FADV_DONTNEED)) before every timed pass, so each pass
+// reads from the disk. The literal chunked walk is timed on a 16 MiB file of
+// its own so the speed-up over it shows. The verdicts are the "ratio" lines:
+// scan throughput over read throughput, measured in this run.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +37,7 @@ constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kFileSize = 1024 * kMiB;
 constexpr std::int64_t kWalkSize = 16 * kMiB;
 constexpr int kRuns = 5;
+constexpr int kColdRuns = 3;
 
 [[noreturn]] void Fail(const std::string& what) {
   std::perror(what.c_str());
@@ -55,8 +59,17 @@ void WriteRandom(const std::string& path, std::int64_t size, std::uint64_t seed)
     for (auto& word : block) word = SplitMix(seed);
     if (::write(fd, block.data(), kMiB) != kMiB) Fail("write " + path);
   }
-  // On disk before timing starts, so no write-back competes with the passes.
+  // On disk before timing starts, so no write-back competes with the passes,
+  // and clean, so that eviction drops every page.
   if (::fsync(fd) != 0) Fail("fsync " + path);
+  ::close(fd);
+}
+
+// Drops the file's pages from the page cache: the next pass reads the disk.
+void Evict(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) Fail("open " + path);
+  if (::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) != 0) Fail("posix_fadvise " + path);
   ::close(fd);
 }
 
@@ -92,6 +105,13 @@ double MiBps(std::int64_t bytes, double seconds) {
   return static_cast<double>(bytes) / kMiB / seconds;
 }
 
+struct Searcher {
+  const char* name;
+  bool portable;
+  orvik::ScanOptions::ReadAhead read_ahead;
+  std::vector<double> warm_s, cold_s;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,57 +126,103 @@ int main(int argc, char** argv) {
   std::vector<std::string> banners;
   for (const auto& row : orvik::ConfirmedRows())
     if (row.number == 36) banners.assign(row.list.begin(), row.list.end());
+  const orvik::ScanRule rule(banners);  // prepared once, as the run does
+
+  std::vector<Searcher> searchers;
+  // Each searcher as the run uses it (reading ahead once reads are slow),
+  // and the first also always and never reading ahead, so what the reader
+  // thread gains or costs on this machine shows in the same run.
+  using RA = orvik::ScanOptions::ReadAhead;
+  const bool hs = orvik::HyperscanBuilt();
+  if (hs) searchers.push_back({"Hyperscan", false, RA::kWhenSlow, {}, {}});
+  searchers.push_back({"portable", true, RA::kWhenSlow, {}, {}});
+  searchers.push_back(
+      {hs ? "Hyperscan, always ahead" : "portable, always ahead", !hs, RA::kAlways, {}, {}});
+  searchers.push_back(
+      {hs ? "Hyperscan, never ahead" : "portable, never ahead", !hs, RA::kNever, {}, {}});
+  auto scan_with = [&](const Searcher& s) {
+    return [&](orvik::InputFile& f) {
+      orvik::ScanOptions options{kMiB, s.portable};
+      options.read_ahead = s.read_ahead;
+      return orvik::ScanFile(f, rule, nullptr, options);
+    };
+  };
 
   std::printf("writing 1 GiB of random bytes to %s\n", path.c_str());
   std::int32_t found = 0;
   for (std::uint64_t seed = 1;; ++seed) {
     WriteRandom(path, kFileSize, seed);
     Timed(path, found, [&](orvik::InputFile& f) {
-      return orvik::ScanFile(f, banners, nullptr, {kMiB, true});
+      return orvik::ScanFile(f, rule, nullptr, {kMiB, true});
     });
     if (found < 0) break;
     std::printf("seed %llu holds a banner by chance, trying the next\n",
                 static_cast<unsigned long long>(seed));
   }
-  PlainRead(path);  // into the page cache
-
-  std::vector<double> read_s, scan_s;
-  for (int run = 0; run < kRuns; ++run) {
-    read_s.push_back(PlainRead(path));
-    scan_s.push_back(
-        Timed(path, found, [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); }));
-    if (found != -1) {
-      std::printf("scan found %d in a file without banners\n", found);
-      return 1;
-    }
-  }
 
   WriteRandom(small, kWalkSize, 1);
   std::int32_t walk_found = 0, scan_small_found = 0;
   std::vector<double> walk_s, scan_small_s;
-  for (int run = 0; run < 3; ++run) {
+  for (int run = 0; run < 3; ++run) {  // also compiles the rule for Hyperscan before timing
     walk_s.push_back(Timed(small, walk_found, [&](orvik::InputFile& f) {
       return orvik::testing::ReferenceWalk(f, banners);
     }));
-    scan_small_s.push_back(Timed(small, scan_small_found,
-                                 [&](orvik::InputFile& f) { return orvik::ScanFile(f, banners); }));
+    scan_small_s.push_back(Timed(small, scan_small_found, scan_with(searchers.front())));
   }
   const double walk = Median(walk_s), scan_small = Median(scan_small_s);
   ::unlink(small.c_str());
-  ::unlink(path.c_str());
   if (walk_found != scan_small_found) {
     std::printf("walk and scan disagree on %s: %d vs %d\n", small.c_str(), walk_found,
                 scan_small_found);
     return 1;
   }
 
+  auto check = [&](const Searcher& s) {
+    if (found == -1) return;
+    std::printf("%s scan found %d in a file without banners\n", s.name, found);
+    std::exit(1);
+  };
+  PlainRead(path);  // into the page cache
+  std::vector<double> read_s;
+  for (int run = 0; run < kRuns; ++run) {
+    read_s.push_back(PlainRead(path));
+    for (Searcher& s : searchers) {
+      s.warm_s.push_back(Timed(path, found, scan_with(s)));
+      check(s);
+    }
+  }
+  std::vector<double> cold_read_s;
+  for (int run = 0; run < kColdRuns; ++run) {
+    Evict(path);
+    cold_read_s.push_back(PlainRead(path));
+    for (Searcher& s : searchers) {
+      Evict(path);
+      s.cold_s.push_back(Timed(path, found, scan_with(s)));
+      check(s);
+    }
+  }
+  ::unlink(path.c_str());
+
   const double read_rate = MiBps(kFileSize, Median(read_s));
-  const double scan_rate = MiBps(kFileSize, Median(scan_s));
-  std::printf("plain read(), 1 MiB blocks:  %8.0f MiB/s (median of %d)\n", read_rate, kRuns);
-  std::printf("ScanFile, row 36 banners:    %8.0f MiB/s (median of %d)\n", scan_rate, kRuns);
+  const double cold_read_rate = MiBps(kFileSize, Median(cold_read_s));
+  std::printf("row 36's banners in 1 GiB of random bytes\n");
+  std::printf("page-cached: plain read(), 1 MiB blocks  %8.0f MiB/s (median of %d)\n", read_rate,
+              kRuns);
+  for (const Searcher& s : searchers) {
+    const double rate = MiBps(kFileSize, Median(s.warm_s));
+    std::printf("page-cached: ScanFile %-24s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
+                rate / read_rate);
+  }
+  std::printf("cold:        plain read(), 1 MiB blocks  %8.0f MiB/s (median of %d)\n",
+              cold_read_rate, kColdRuns);
+  for (const Searcher& s : searchers) {
+    const double rate = MiBps(kFileSize, Median(s.cold_s));
+    std::printf("cold:        ScanFile %-24s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
+                rate / cold_read_rate);
+  }
   std::printf(
-      "chunked walk, 16 MiB:        %8.1f MiB/s (median of 3; ScanFile on it %.0f MiB/s, %.0fx)\n",
-      MiBps(kWalkSize, walk), MiBps(kWalkSize, scan_small), walk / scan_small);
-  std::printf("scan/read ratio: %.2f\n", scan_rate / read_rate);
+      "chunked walk, 16 MiB: %.1f MiB/s (median of 3; ScanFile %s on it %.0f MiB/s, %.0fx)\n",
+      MiBps(kWalkSize, walk), searchers.front().name, MiBps(kWalkSize, scan_small),
+      walk / scan_small);
   return 0;
 }

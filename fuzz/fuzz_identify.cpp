@@ -39,8 +39,8 @@ bool WellFormed(std::string_view ext) {
 
 std::string Identify(const std::string& bytes, const std::string& hex) {
   orvik::testing::MemoryFile file(bytes);
-  return orvik::IdentifyExt(hex, [&](const std::vector<std::string>& patterns) {
-    return orvik::ScanFile(file, patterns);
+  return orvik::IdentifyExt(hex, [&](const orvik::ScanRule& rule) {
+    return orvik::ScanFile(file, rule);
   });
 }
 

@@ -1,6 +1,8 @@
 // ScanFile against the literal chunked walk of the tests (reference_walk.h):
-// the fast scan, in every reading size and with both searchers, must answer
+// the fast scan, in every reading size, read ahead on a second thread or
+// not, and with both searchers (Hyperscan and the portable one), must answer
 // what the walk answers, also when the file fails to read from some byte on.
+// Each input's list is prepared once as a rule and dropped after the input.
 //
 // Input layout (every input is valid):
 //   byte 0        number of patterns, 1 + b % 8
@@ -69,7 +71,7 @@ class CheckingObserver : public orvik::ScanObserver {
     if (!started_ || finished_) std::abort();
     finished_ = true;
   }
-  void ScanIdle() override {
+  void HandleInput() override {
     if (!started_ || finished_) std::abort();
   }
   bool balanced() const { return started_ == finished_; }
@@ -103,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::int64_t fail_from = fail == 0xFFFF ? -1 : fail;
   const std::string content = in.Rest();
 
-  const std::string hex = orvik::BufToHex(content.data(), static_cast<std::int64_t>(content.size()));
+  const std::string hex =
+      orvik::BufToHex(content.data(), static_cast<std::int64_t>(content.size()));
   std::vector<std::string> patterns;
   for (const Plant& s : plants) {
     if (!s.from_file) {
@@ -126,28 +129,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   };
   // Compiling a pattern list for Hyperscan costs far more than a scan, so
-  // one list in four goes through the compiled matcher too: the rest run
-  // many times faster through the plain search, which shares everything
-  // after the matching. The choice follows from the list, so it replays.
+  // one list in four goes through Hyperscan too: the rest run many times
+  // faster through the portable search alone, which shares everything after
+  // the matching. The choice follows from the list, so it replays.
   std::size_t list_hash = 0;
   for (const std::string& p : patterns) list_hash = list_hash * 31 + std::hash<std::string>{}(p);
-  const bool compiled = list_hash % 4 == 0;
-  if (compiled) {
+  const bool hyperscan = orvik::HyperscanBuilt() && list_hash % 4 == 0;
+  const orvik::ScanRule rule(patterns);
+  if (hyperscan) {
     orvik::testing::MemoryFile file(content, fail_from);
     CheckingObserver observer;
-    check("default", orvik::ScanFile(file, patterns, &observer), observer);
+    check("default", orvik::ScanFile(file, rule, &observer), observer);
   }
   for (bool portable : {false, true}) {
-    if (!portable && !compiled) continue;
-    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{255}, std::size_t{257},
-                              std::size_t{4096}}) {
-      orvik::testing::MemoryFile file(content, fail_from);
-      CheckingObserver observer;
-      orvik::ScanOptions options;
-      options.block_size = block;
-      options.portable = portable;
-      check(portable ? "portable" : "compiled", orvik::ScanFile(file, patterns, &observer, options),
-            observer);
+    if (!portable && !hyperscan) continue;
+    for (std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{31}, std::size_t{255},
+                              std::size_t{257}, std::size_t{4096}}) {
+      // Small blocks are read ahead too, so the hand-over between the reader
+      // thread and the search meets every edge. Not the tiniest: a thread's
+      // hand-over per byte would slow the fuzzer down tenfold.
+      for (bool read_ahead : {false, true}) {
+        if (read_ahead != (block == 31 || block == 257)) continue;
+        orvik::testing::MemoryFile file(content, fail_from);
+        CheckingObserver observer;
+        orvik::ScanOptions options;
+        options.block_size = block;
+        options.portable = portable;
+        options.read_ahead = read_ahead ? orvik::ScanOptions::ReadAhead::kAlways
+                                        : orvik::ScanOptions::ReadAhead::kNever;
+        const char* how = portable ? (read_ahead ? "portable, read ahead" : "portable")
+                                   : (read_ahead ? "Hyperscan, read ahead" : "Hyperscan");
+        check(how, orvik::ScanFile(file, rule, &observer, options), observer);
+      }
     }
   }
   return 0;

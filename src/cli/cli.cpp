@@ -122,16 +122,21 @@ class ConsoleView : public RunView {
     if (scan_.active)
       line += "  " + std::string(Tr(Text::ProgressScan)) + FormatPercent(100.0 * scan_.Fraction()) +
               " %";
-    line += "\x1b[K";
+    // Blanks over what a longer line before left; no terminal escapes, so
+    // every console shows it the same.
+    const std::size_t length = line.size();
+    if (length < shown_length_) line.append(shown_length_ - length, ' ');
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     shown_ = true;
+    shown_length_ = length;
   }
   void ClearProgress() {
     if (!shown_) return;
-    std::fputs("\r\x1b[K", stderr);
+    std::fputs(("\r" + std::string(shown_length_, ' ') + "\r").c_str(), stderr);
     std::fflush(stderr);
     shown_ = false;
+    shown_length_ = 0;
   }
 
   const Options& options_;
@@ -139,6 +144,7 @@ class ConsoleView : public RunView {
   FileProgress files_;
   ScanProgress scan_;
   bool shown_ = false;
+  std::size_t shown_length_ = 0;  // of the line drawn last, with its "\r"
   std::chrono::steady_clock::time_point last_draw_;
 };
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files.h"
+
 namespace orvik {
 
 namespace {
@@ -22,6 +24,9 @@ constexpr ReasonOf kReasons[] = {
 #ifdef EDQUOT  // not in Windows' C runtimes
     {EDQUOT, Text::ReasonQuota},
 #endif
+    {kOutputFolderMissing, Text::ReasonOutputFolderMissing},
+    {kNoSourceFolder, Text::ReasonNoSourceFolder},
+    {kNoOutputFolder, Text::ReasonNoOutputFolder},
 };
 
 }  // namespace
@@ -40,8 +45,14 @@ std::string Reason(int err) {
 }
 
 std::string FailureLine(FailedOp op, const std::string& name, int err) {
-  return " !! " + std::string(Tr(op == FailedOp::Copy ? Text::CopyFailed : Text::MoveFailed)) +
-         name + " (" + Reason(err) + ")";
+  const Text what = op == FailedOp::Copy   ? Text::CopyFailed
+                    : op == FailedOp::Move ? Text::MoveFailed
+                                           : Text::ReadFailed;
+  return " !! " + std::string(Tr(what)) + name + " (" + Reason(err) + ")";
+}
+
+std::string FolderFailureLine(const std::string& folder, int err) {
+  return " !! " + std::string(Tr(Text::ListFailed)) + folder + " (" + Reason(err) + ")";
 }
 
 }  // namespace orvik

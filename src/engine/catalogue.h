@@ -11,13 +11,17 @@ namespace orvik {
 // text for any other number.
 std::string GetLangText(int entry);
 
-// The line that follows a per-file line when a copy or move did not happen:
-// " !! ", the operation, the name and the reason, in the current language.
-enum class FailedOp { Copy, Move };
-// `err` is an errno value, or kWindowsErrorBase plus a Windows error number
-// that has no errno equivalent; such a reason is named "Windows error N".
+// The line that follows a per-file line when reading the fragment, or its
+// copy or move, did not happen: " !! ", the operation, the name and the
+// reason, in the current language.
+enum class FailedOp { Copy, Move, Read };
+// `err` is an errno value, one of the file services' own reasons (files.h),
+// or kWindowsErrorBase plus a Windows error number that has no errno
+// equivalent; such a reason is named "Windows error N".
 inline constexpr int kWindowsErrorBase = 1 << 16;
 std::string FailureLine(FailedOp op, const std::string& name, int err);
+// The line that follows the count line when the source folder cannot be listed.
+std::string FolderFailureLine(const std::string& folder, int err);
 
 // The reason for an errno value, in the current language; an unknown one is
 // given with its number and the system's own description.

@@ -31,20 +31,63 @@
 // AVI at byte 747 (digits 1494..1500) still fits chunk 2 and wins by its lower
 // index; AVI at byte 748 ends at digit 1502, first held by chunk 3, and WAVE
 // wins. The data up to byte 2·247 + 256 = 750 decides either way.
+//
+// Two searchers find the first occurrences. Hyperscan, where the build has
+// it, streams the blocks through a database of both byte patterns of every
+// pattern. The portable searcher needs nothing but the compiler. Each byte
+// pattern gets one anchor: two adjacent bytes of it (exact values, or a
+// nibble where the pattern starts or ends half-way into a byte), chosen
+// greedily so that the list needs few anchors and none common in fragments
+// (zeros and text above all). Row 36's sixteen byte patterns need seven:
+// the five banners starting "Microsoft" share 4D 69 at even digits and
+// 26 F7 at odd ones. A vector pass marks the positions where some anchor's two bytes
+// stand (SSE2 on every x86-64, AVX2 where the processor has it, one byte at
+// a time elsewhere); each mark is checked against the byte patterns anchored
+// there, byte by byte. Occurrences that straddle two blocks are found in the
+// kept last bytes of the one before plus the first bytes of the next. Every
+// path checks every candidate in full, so all record the same first
+// occurrences, whatever the processor.
+//
+// A file on a slow device is read ahead: once two reads in a row have come
+// slower than 500 MiB/s, a reader thread reads the next blocks while the
+// calling thread searches. From the page cache a read is a copy in memory;
+// measured on a busy two-core machine, handing that copy to a second thread
+// made scans slower, not faster, so there the calling thread reads itself.
+// Once something has been found, the reader starts no read past the data
+// that settles it. Only the calling thread searches, decides and talks to the
+// observer, and the blocks arrive in file order, so the answer never depends
+// on timing. (A read-only mapping of the file would save the copy, but a file
+// that shrinks under the mapping kills the process with SIGBUS, and it would
+// bypass the file services that tests inject faults through.)
 #include "deepscan.h"
 
-#include <hs/hs.h>
-
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <condition_variable>
 #include <limits>
-#include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 
-#include "hex.h"
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define ORVIK_SSE2 1
+#endif
+// GCC and Clang (MinGW's GCC too) build an AVX2 pass beside the SSE2 one and
+// take it where the processor has AVX2. Both mark the same positions.
+#if defined(ORVIK_SSE2) && defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define ORVIK_AVX2 1
+#endif
+
+#ifdef ORVIK_HAVE_HYPERSCAN
+#include <hs/hs.h>
+#endif
 
 namespace orvik {
 
@@ -59,117 +102,253 @@ bool IsHexText(std::string_view text) {
   return true;
 }
 
-// First occurrence of each pattern, as a digit position; kNotFound until seen.
-using FirstHits = std::vector<std::int64_t>;
+int DigitValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
 
-// Consumes the file's bytes in order, block by block, and records in `hits`
-// the first occurrence of each pattern that it can see.
-class Searcher {
- public:
-  virtual ~Searcher() = default;
-  // False when the search itself failed; the hits are then incomplete.
-  virtual bool Feed(const unsigned char* data, std::size_t n) = 0;
-  virtual bool Finish() { return true; }
+// One byte of a byte pattern: the data byte b matches when (b & mask) == value.
+struct ByteTest {
+  std::uint8_t mask;
+  std::uint8_t value;
+  bool operator==(const ByteTest&) const = default;
 };
 
-// Hex text of each block plus the tail of the one before, searched with
-// find for the patterns not yet seen. Slow, but needs nothing from the CPU.
-class PlainSearcher : public Searcher {
- public:
-  PlainSearcher(const std::vector<std::string>& patterns, std::size_t longest, FirstHits& hits)
-      : patterns_(patterns), keep_(longest - 1), hits_(hits) {}
+// The bytes of `digits` starting at a high (odd = false) or a low (odd =
+// true) nibble: an odd start tests the low nibble of its first byte, an odd
+// end the high nibble of its last.
+std::vector<ByteTest> BytePattern(std::string_view digits, bool odd) {
+  std::vector<ByteTest> out;
+  if (odd) {
+    out.push_back({0x0F, static_cast<std::uint8_t>(DigitValue(digits.front()))});
+    digits.remove_prefix(1);
+  }
+  for (; digits.size() >= 2; digits.remove_prefix(2))
+    out.push_back(
+        {0xFF, static_cast<std::uint8_t>(DigitValue(digits[0]) << 4 | DigitValue(digits[1]))});
+  if (!digits.empty()) out.push_back({0xF0, static_cast<std::uint8_t>(DigitValue(digits[0]) << 4)});
+  return out;
+}
 
-  bool Feed(const unsigned char* data, std::size_t n) override {
-    AppendHex(text_, data, n);
-    for (std::size_t i = 0; i < patterns_.size(); ++i) {
-      if (hits_[i] != kNotFound) continue;
-      const std::size_t at = text_.find(patterns_[i]);
-      if (at != std::string::npos) hits_[i] = base_ + static_cast<std::int64_t>(at);
-    }
-    // An occurrence not yet whole ends in the last longest - 1 digits.
-    if (text_.size() > keep_) {
-      const std::size_t drop = text_.size() - keep_;
-      text_.erase(0, drop);
-      base_ += static_cast<std::int64_t>(drop);
-    }
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// The portable searcher's tables.
+
+namespace {
+
+class PortableProgram {
+ public:
+  struct Variant {
+    std::uint32_t pattern;
+    std::uint32_t odd;
+    std::uint32_t span;  // bytes
+    std::uint32_t at;    // its first ByteTest in tests_
+  };
+  struct Entry {
+    std::uint32_t variant;
+    std::uint32_t offset;  // of the anchor within the variant
+  };
+  // An anchor: a byte pattern's byte at some offset and the byte after it
+  // (for a one-byte pattern, any byte after it).
+  struct Anchor {
+    ByteTest first, second;
+    bool operator==(const Anchor&) const = default;
+  };
+  // More anchors than this cost the vector pass more than testing each
+  // byte against the table.
+  static constexpr std::size_t kMaxAnchors = 16;
+
+  explicit PortableProgram(const std::vector<std::string>& patterns);
+
+  std::span<const Entry> EntriesOf(std::uint8_t byte) const {
+    return {entries_.data() + first_[byte], entries_.data() + first_[byte + 1u]};
+  }
+  bool IsAnchor(std::uint8_t byte) const { return first_[byte] != first_[byte + 1u]; }
+  const Variant& variant(std::uint32_t i) const { return variants_[i]; }
+  bool Matches(const Variant& v, const unsigned char* at) const {
+    const ByteTest* t = tests_.data() + v.at;
+    for (std::uint32_t j = 0; j < v.span; ++j)
+      if ((at[j] & t[j].mask) != t[j].value) return false;
     return true;
   }
+  std::size_t max_span() const { return max_span_; }
+  const std::vector<Anchor>& anchors() const { return anchors_; }  // empty: use the table
 
  private:
-  const std::vector<std::string>& patterns_;
-  const std::size_t keep_;
-  FirstHits& hits_;
-  std::string text_;
-  std::int64_t base_ = 0;  // digit position of text_[0]
+  std::vector<Variant> variants_;
+  std::vector<ByteTest> tests_;
+  std::array<std::uint32_t, 257> first_{};  // entries of byte b: [first_[b], first_[b + 1])
+  std::vector<Entry> entries_;
+  std::vector<Anchor> anchors_;
+  std::size_t max_span_ = 1;
 };
 
-// A compiled Hyperscan database for one pattern list: expression 2i finds
-// pattern i at even digit positions, 2i + 1 at odd ones. Each scan clones the
-// prototype scratch space, so scans never share one, not even a scan started
-// from an observer call in the middle of another.
-class Program {
- public:
-  static std::shared_ptr<const Program> Compile(const std::vector<std::string>& patterns);
-  ~Program() {
-    hs_free_scratch(prototype_);
-    hs_free_database(db_);
+// How often a data byte passes a test, in 256ths, guessed for what
+// fragments hold: runs of zeros first, then text (blanks, lower-case
+// letters) and 0xFF.
+double Frequency(ByteTest t) {
+  if (t.mask == 0) return 256;
+  if (t.mask != 0xFF) return t.value == 0 ? 48 : 16;
+  if (t.value == 0x00) return 32;
+  if (t.value == 0x20 || t.value == 0xFF) return 8;
+  if (t.value >= 'a' && t.value <= 'z') return 4;
+  return 1;
+}
+
+PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
+  for (std::size_t i = 0; i < patterns.size(); ++i) {
+    if (!IsHexText(patterns[i]) || patterns[i].empty()) continue;  // never occurs in hex text
+    for (std::uint32_t odd = 0; odd < 2; ++odd) {
+      const std::vector<ByteTest> bytes = BytePattern(patterns[i], odd != 0);
+      variants_.push_back({static_cast<std::uint32_t>(i), odd,
+                           static_cast<std::uint32_t>(bytes.size()),
+                           static_cast<std::uint32_t>(tests_.size())});
+      tests_.insert(tests_.end(), bytes.begin(), bytes.end());
+      max_span_ = std::max(max_span_, bytes.size());
+    }
   }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
 
-  hs_database_t* db() const { return db_; }
-  hs_scratch_t* prototype() const { return prototype_; }
-  // Bytes that expression `id` spans.
-  std::int64_t Span(unsigned id) const { return span_[id]; }
+  // The anchor of a variant at offset j, and the same packed into a number.
+  auto anchor_at = [&](const Variant& v, std::uint32_t j) {
+    return Anchor{tests_[v.at + j], j + 1 < v.span ? tests_[v.at + j + 1] : ByteTest{0, 0}};
+  };
+  auto pack = [](Anchor a) {
+    return std::uint32_t{a.first.mask} << 24 | std::uint32_t{a.first.value} << 16 |
+           std::uint32_t{a.second.mask} << 8 | a.second.value;
+  };
+  auto unpack = [](std::uint32_t k) {
+    auto byte = [k](int shift) { return static_cast<std::uint8_t>(k >> shift); };
+    return Anchor{{byte(24), byte(16)}, {byte(8), byte(0)}};
+  };
+  // Anchors, greedily: the one shared by the most byte patterns not yet
+  // anchored, rare ones first, until every one has an anchor. Each anchor
+  // costs the vector pass as much as false alarms at a rate of 1/256.
+  constexpr double kAnchorCost = 1;
+  std::vector<std::uint32_t> offset(variants_.size());
+  std::vector<bool> done(variants_.size());
+  std::vector<std::uint32_t> keys, mine;
+  for (std::size_t left = variants_.size(); left > 0;) {
+    keys.clear();  // each uncovered variant's anchors, each once
+    for (std::size_t v = 0; v < variants_.size(); ++v) {
+      if (done[v]) continue;
+      mine.clear();
+      for (std::uint32_t j = 0; j < variants_[v].span; ++j)
+        mine.push_back(pack(anchor_at(variants_[v], j)));
+      std::sort(mine.begin(), mine.end());
+      keys.insert(keys.end(), mine.begin(), std::unique(mine.begin(), mine.end()));
+    }
+    std::sort(keys.begin(), keys.end());
+    Anchor best{};
+    double best_score = -1;
+    for (std::size_t i = 0, j = 0; i < keys.size(); i = j) {
+      while (j < keys.size() && keys[j] == keys[i]) ++j;
+      const Anchor a = unpack(keys[i]);
+      // Adjacent bytes go together in real data far more than by chance
+      // (letters in words, zeros in runs): the pair is guessed at 1/16 of
+      // the product, not 1/256.
+      const double score = static_cast<double>(j - i) /
+                           (Frequency(a.first) * Frequency(a.second) / 16 + kAnchorCost);
+      if (score > best_score) best_score = score, best = a;
+    }
+    anchors_.push_back(best);
+    for (std::size_t v = 0; v < variants_.size(); ++v) {
+      if (done[v]) continue;
+      for (std::uint32_t j = 0; j < variants_[v].span; ++j) {
+        if (anchor_at(variants_[v], j) == best) {
+          offset[v] = j;
+          done[v] = true;
+          --left;
+          break;
+        }
+      }
+    }
+  }
 
- private:
-  Program(hs_database_t* db, hs_scratch_t* prototype, std::vector<std::int64_t> span)
-      : db_(db), prototype_(prototype), span_(std::move(span)) {}
-  hs_database_t* db_;
-  hs_scratch_t* prototype_;
-  std::vector<std::int64_t> span_;
-};
+  // Each byte value lists the byte patterns whose anchor's first byte it passes.
+  std::array<std::vector<Entry>, 256> by_byte;
+  for (std::size_t v = 0; v < variants_.size(); ++v) {
+    const ByteTest t = tests_[variants_[v].at + offset[v]];
+    for (unsigned b = 0; b < 256; ++b)
+      if ((b & t.mask) == t.value) by_byte[b].push_back({static_cast<std::uint32_t>(v), offset[v]});
+  }
+  for (unsigned b = 0; b < 256; ++b) {
+    first_[b] = static_cast<std::uint32_t>(entries_.size());
+    entries_.insert(entries_.end(), by_byte[b].begin(), by_byte[b].end());
+  }
+  first_[256] = static_cast<std::uint32_t>(entries_.size());
+#ifndef ORVIK_SSE2
+  anchors_.clear();
+#endif
+  if (anchors_.size() > kMaxAnchors) anchors_.clear();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Hyperscan's database for a list, compiled on the first scan that wants it.
+
+#ifdef ORVIK_HAVE_HYPERSCAN
+namespace {
 
 std::string ByteEscape(int value) {
   static constexpr char kDigits[] = "0123456789abcdef";
   return {'\\', 'x', kDigits[(value >> 4) & 15], kDigits[value & 15]};
 }
 
-int DigitValue(char c) { return c <= '9' ? c - '0' : c - 'A' + 10; }
-
-// The byte expression for `digits` starting at a high (odd = false) or a low
-// (odd = true) nibble.
-std::string ByteExpression(std::string_view digits, bool odd) {
-  std::string out;
-  if (odd) {  // any byte whose low nibble is the first digit
-    const int low = DigitValue(digits.front());
-    out += '[';
-    for (int high = 0; high < 16; ++high) out += ByteEscape(high << 4 | low);
-    out += ']';
-    digits.remove_prefix(1);
+// Expression 2i finds pattern i at even digit positions, 2i + 1 at odd ones.
+// Each scan clones the prototype scratch space, so scans never share one,
+// not even a scan started from an observer call in the middle of another.
+class HyperscanProgram {
+ public:
+  static std::unique_ptr<const HyperscanProgram> Compile(const std::vector<std::string>& patterns);
+  ~HyperscanProgram() {
+    hs_free_scratch(prototype_);
+    hs_free_database(db_);
   }
-  for (; digits.size() >= 2; digits.remove_prefix(2))
-    out += ByteEscape(DigitValue(digits[0]) << 4 | DigitValue(digits[1]));
-  if (!digits.empty()) {  // any byte whose high nibble is the last digit
-    const int high = DigitValue(digits.front()) << 4;
-    out += '[' + ByteEscape(high) + '-' + ByteEscape(high | 15) + ']';
+  HyperscanProgram(const HyperscanProgram&) = delete;
+  HyperscanProgram& operator=(const HyperscanProgram&) = delete;
+
+  hs_database_t* db() const { return db_; }
+  hs_scratch_t* prototype() const { return prototype_; }
+  std::int64_t Span(unsigned id) const { return span_[id]; }  // bytes that expression `id` spans
+
+ private:
+  HyperscanProgram(hs_database_t* db, hs_scratch_t* prototype, std::vector<std::int64_t> span)
+      : db_(db), prototype_(prototype), span_(std::move(span)) {}
+  hs_database_t* db_;
+  hs_scratch_t* prototype_;
+  std::vector<std::int64_t> span_;
+};
+
+std::string Expression(const std::vector<ByteTest>& bytes) {
+  std::string out;
+  for (const ByteTest& t : bytes) {
+    if (t.mask == 0xFF) {
+      out += ByteEscape(t.value);
+    } else if (t.mask == 0xF0) {  // any byte whose high nibble is the digit
+      out += '[' + ByteEscape(t.value) + '-' + ByteEscape(t.value | 15) + ']';
+    } else {  // any byte whose low nibble is the digit
+      out += '[';
+      for (int high = 0; high < 16; ++high) out += ByteEscape(high << 4 | t.value);
+      out += ']';
+    }
   }
   return out;
 }
 
-std::shared_ptr<const Program> Program::Compile(const std::vector<std::string>& patterns) {
+std::unique_ptr<const HyperscanProgram> HyperscanProgram::Compile(
+    const std::vector<std::string>& patterns) {
+  static const bool usable = hs_valid_platform() == HS_SUCCESS;
+  if (!usable) return nullptr;
   std::vector<std::string> expressions;
   std::vector<unsigned> flags, ids;
   std::vector<std::int64_t> span;
   for (std::size_t i = 0; i < patterns.size(); ++i) {
     const std::string& p = patterns[i];
-    const auto m = static_cast<std::int64_t>(p.size());
     for (int odd = 0; odd < 2; ++odd) {
       const auto id = static_cast<unsigned>(2 * i + static_cast<std::size_t>(odd));
+      const auto m = static_cast<std::int64_t>(p.size());
       span.push_back(odd ? m / 2 + 1 : (m + 1) / 2);
-      // A pattern that is not hex text never occurs in hex text.
-      if (!IsHexText(p)) continue;
-      expressions.push_back(ByteExpression(p, odd != 0));
+      if (p.empty() || !IsHexText(p)) continue;  // never occurs in hex text
+      expressions.push_back(Expression(BytePattern(p, odd != 0)));
       flags.push_back(HS_FLAG_SINGLEMATCH);
       ids.push_back(id);
     }
@@ -189,46 +368,325 @@ std::shared_ptr<const Program> Program::Compile(const std::vector<std::string>& 
     hs_free_database(db);
     return nullptr;
   }
-  return std::shared_ptr<const Program>(new Program(db, prototype, std::move(span)));
+  return std::unique_ptr<const HyperscanProgram>(
+      new HyperscanProgram(db, prototype, std::move(span)));
 }
 
-// Compiled once per distinct list: the confirmed rows hand over the same ten
-// lists for every file. Entries in use outlive a flush of the cache.
-std::shared_ptr<const Program> ProgramFor(const std::vector<std::string>& patterns) {
-  static std::mutex mutex;
-  static std::map<std::vector<std::string>, std::shared_ptr<const Program>> cache;
-  constexpr std::size_t kMaxLists = 64;
-  std::lock_guard lock(mutex);
-  if (auto it = cache.find(patterns); it != cache.end()) return it->second;
-  auto program = Program::Compile(patterns);
-  if (!program) return nullptr;
-  if (cache.size() >= kMaxLists) cache.clear();
-  cache.emplace(patterns, program);
-  return program;
+}  // namespace
+#endif
+
+// ---------------------------------------------------------------------------
+// The rule.
+
+struct ScanRule::Prepared {
+  explicit Prepared(const std::vector<std::string>& patterns) : portable(patterns) {}
+
+  bool valid = false;     // a list ScanFile searches at all
+  bool possible = false;  // some pattern is hex text, so it may occur
+  std::int64_t step = 1;  // 255 - L
+  std::vector<std::int64_t> length;
+  PortableProgram portable;
+
+#ifdef ORVIK_HAVE_HYPERSCAN
+  // Null when Hyperscan cannot run here or refused the list.
+  const HyperscanProgram* Hyperscan(const std::vector<std::string>& patterns) const {
+    std::call_once(once_, [&] { hyperscan_ = HyperscanProgram::Compile(patterns); });
+    return hyperscan_.get();
+  }
+
+ private:
+  mutable std::once_flag once_;
+  mutable std::unique_ptr<const HyperscanProgram> hyperscan_;
+#endif
+};
+
+ScanRule::ScanRule(std::vector<std::string> patterns)
+    : patterns_(std::move(patterns)), prepared_(std::make_unique<Prepared>(patterns_)) {
+  Prepared& p = *prepared_;
+  std::size_t longest = 0;
+  bool any_empty = false;
+  for (const auto& s : patterns_) {
+    any_empty = any_empty || s.empty();
+    longest = std::max(longest, s.size());
+    p.possible = p.possible || IsHexText(s);
+    p.length.push_back(static_cast<std::int64_t>(s.size()));
+  }
+  p.valid = !patterns_.empty() && !any_empty && longest <= 254;
+  p.possible = p.possible && p.valid;
+  p.step = p.valid ? static_cast<std::int64_t>(255 - longest) : 1;
 }
 
+ScanRule::~ScanRule() = default;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// What the searchers found, and what it settles.
+
+class Hits {
+ public:
+  explicit Hits(const ScanRule::Prepared& rule)
+      : length_(rule.length), step_(rule.step), first_(rule.length.size(), kNotFound) {}
+
+  std::int64_t First(std::size_t i) const { return first_[i]; }
+
+  // An occurrence of pattern i at digit `digit`; only the first counts.
+  void Record(std::size_t i, std::int64_t digit) {
+    if (digit >= first_[i]) return;
+    first_[i] = digit;
+    settled_at_ = std::min(settled_at_, ChunkOf(i) * step_ + kChunk);
+  }
+
+  // Once the data up to this byte has been searched, nothing later can
+  // change the answer; kNotFound while nothing has been found.
+  std::int64_t settled_at() const { return settled_at_; }
+
+  // The pattern with the smallest (chunk, index), or -1.
+  std::int32_t Answer() const {
+    std::int32_t best = -1;
+    std::int64_t best_chunk = 0;
+    for (std::size_t i = 0; i < first_.size(); ++i) {
+      if (first_[i] == kNotFound) continue;
+      const std::int64_t chunk = ChunkOf(i);
+      if (best < 0 || chunk < best_chunk) best = static_cast<std::int32_t>(i), best_chunk = chunk;
+    }
+    return best;
+  }
+
+  void Reset() {
+    first_.assign(first_.size(), kNotFound);
+    settled_at_ = kNotFound;
+  }
+
+ private:
+  // The earliest chunk that holds the first occurrence of pattern i whole.
+  std::int64_t ChunkOf(std::size_t i) const {
+    const std::int64_t over = first_[i] + length_[i] - 2 * kChunk;
+    return over <= 0 ? 0 : (over + 2 * step_ - 1) / (2 * step_);
+  }
+
+  const std::vector<std::int64_t>& length_;
+  std::int64_t step_;
+  std::vector<std::int64_t> first_;  // digit position of each pattern's first occurrence
+  std::int64_t settled_at_ = kNotFound;
+};
+
+// Consumes the file's bytes in order, block by block, and records in `hits`
+// the first occurrence of each pattern that it can see.
+class Searcher {
+ public:
+  virtual ~Searcher() = default;
+  // False when the search itself failed; the hits are then incomplete.
+  virtual bool Feed(const unsigned char* data, std::size_t n) = 0;
+  virtual bool Finish() { return true; }
+};
+
+class PortableSearcher : public Searcher {
+ public:
+  PortableSearcher(const PortableProgram& program, Hits& hits) : program_(program), hits_(hits) {}
+
+  bool Feed(const unsigned char* data, std::size_t n) override {
+    const std::size_t keep = program_.max_span() - 1;  // an unfinished occurrence is this short
+    if (!tail_.empty()) {
+      // Occurrences that start in the kept bytes and end in this block.
+      std::copy(tail_.begin(), tail_.end(), joint_.begin());
+      std::size_t len = tail_.size();
+      const std::size_t head = std::min(n, keep);
+      std::copy(data, data + head, joint_.begin() + static_cast<std::ptrdiff_t>(len));
+      len += head;
+      const std::int64_t base = base_ - static_cast<std::int64_t>(tail_.size());
+      for (std::size_t pos = 0; pos < len; ++pos)
+        if (program_.IsAnchor(joint_[pos])) Try(joint_.data(), len, pos, tail_.size(), base);
+    }
+    Interior(data, n);
+    // Keep the last `keep` bytes of everything fed so far.
+    if (n >= keep) {
+      tail_.assign(data + n - keep, data + n);
+    } else {
+      tail_.insert(tail_.end(), data, data + n);
+      if (tail_.size() > keep)
+        tail_.erase(tail_.begin(), tail_.end() - static_cast<std::ptrdiff_t>(keep));
+    }
+    joint_.resize(2 * keep);
+    base_ += static_cast<std::int64_t>(n);
+    return true;
+  }
+
+ private:
+  // The byte at `pos` passed an anchor: checks the byte patterns anchored on
+  // it that start before `starts_end` and end within `len`.
+  void Try(const unsigned char* buf, std::size_t len, std::size_t pos, std::size_t starts_end,
+           std::int64_t base) {
+    for (const PortableProgram::Entry& e : program_.EntriesOf(buf[pos])) {
+      if (pos < e.offset) continue;
+      const std::size_t start = pos - e.offset;
+      const PortableProgram::Variant& v = program_.variant(e.variant);
+      if (start >= starts_end || v.span > len - start) continue;
+      const std::int64_t digit = 2 * (base + static_cast<std::int64_t>(start)) + v.odd;
+      if (digit < hits_.First(v.pattern) && program_.Matches(v, buf + start))
+        hits_.Record(v.pattern, digit);
+    }
+  }
+
+  // Bytes of the block from which no occurrence can matter any more.
+  std::size_t StopAt(std::size_t n) const {
+    const std::int64_t settled = hits_.settled_at();
+    if (settled == kNotFound) return n;
+    const std::int64_t stop = settled - base_ + static_cast<std::int64_t>(program_.max_span());
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(stop, 0, static_cast<std::int64_t>(n)));
+  }
+
+  // Occurrences that lie whole in the block.
+  void Interior(const unsigned char* data, std::size_t n) {
+    std::size_t stop = StopAt(n);
+    std::size_t pos = 0;
+#ifdef ORVIK_AVX2
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2 && !program_.anchors().empty()) pos = PassAvx2(data, n, stop);
+#endif
+#ifdef ORVIK_SSE2
+    // Both bytes of every anchor tested sixteen positions at a time; a
+    // position passes when some anchor's first byte is there and its second
+    // byte follows. The last position of a block has no byte after it here.
+    const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
+    if (!anchors.empty()) {
+      // Anchors of two whole bytes need no masking; they come first.
+      constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
+      __m128i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
+      std::size_t exact = 0, count = 0;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (const PortableProgram::Anchor& a : anchors) {
+          if ((a.first.mask == 0xFF && a.second.mask == 0xFF) != (pass == 0)) continue;
+          m1[count] = _mm_set1_epi8(static_cast<char>(a.first.mask));
+          v1[count] = _mm_set1_epi8(static_cast<char>(a.first.value));
+          m2[count] = _mm_set1_epi8(static_cast<char>(a.second.mask));
+          v2[count] = _mm_set1_epi8(static_cast<char>(a.second.value));
+          ++count;
+        }
+        if (pass == 0) exact = count;
+      }
+      for (; pos + 16 <= std::min(stop, n - 1); pos += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
+        __m128i any = _mm_setzero_si128();
+        for (std::size_t a = 0; a < exact; ++a)
+          any =
+              _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, v1[a]), _mm_cmpeq_epi8(y, v2[a])));
+        for (std::size_t a = exact; a < count; ++a)
+          any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, m1[a]), v1[a]),
+                                                _mm_cmpeq_epi8(_mm_and_si128(y, m2[a]), v2[a])));
+        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
+        if (bits == 0) continue;
+        for (; bits != 0; bits &= bits - 1)
+          Try(data, n, pos + static_cast<std::size_t>(__builtin_ctz(bits)), n, base_);
+        if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+      }
+    }
+#endif
+    for (; pos < stop; ++pos) {
+      if (!program_.IsAnchor(data[pos])) continue;
+      Try(data, n, pos, n, base_);
+      stop = StopAt(n);
+    }
+  }
+
+#ifdef ORVIK_AVX2
+  // The SSE2 pass above, 32 positions at a time. Returns where it stopped.
+  __attribute__((target("avx2"))) std::size_t PassAvx2(const unsigned char* data, std::size_t n,
+                                                       std::size_t& stop) {
+    const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
+    constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
+    __m256i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
+    std::size_t exact = 0, count = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const PortableProgram::Anchor& a : anchors) {
+        if ((a.first.mask == 0xFF && a.second.mask == 0xFF) != (pass == 0)) continue;
+        m1[count] = _mm256_set1_epi8(static_cast<char>(a.first.mask));
+        v1[count] = _mm256_set1_epi8(static_cast<char>(a.first.value));
+        m2[count] = _mm256_set1_epi8(static_cast<char>(a.second.mask));
+        v2[count] = _mm256_set1_epi8(static_cast<char>(a.second.value));
+        ++count;
+      }
+      if (pass == 0) exact = count;
+    }
+    std::size_t pos = 0;
+    // Two vectors a round, so each anchor's bytes are loaded once for 64.
+    for (; pos + 64 <= std::min(stop, n - 1); pos += 64) {
+      const auto* at = reinterpret_cast<const __m256i*>(data + pos);
+      const auto* next = reinterpret_cast<const __m256i*>(data + pos + 1);
+      const __m256i x0 = _mm256_loadu_si256(at), x1 = _mm256_loadu_si256(at + 1);
+      const __m256i y0 = _mm256_loadu_si256(next), y1 = _mm256_loadu_si256(next + 1);
+      __m256i any0 = _mm256_setzero_si256(), any1 = _mm256_setzero_si256();
+      for (std::size_t a = 0; a < exact; ++a) {
+        const __m256i first = v1[a], second = v2[a];
+        any0 = _mm256_or_si256(
+            any0, _mm256_and_si256(_mm256_cmpeq_epi8(x0, first), _mm256_cmpeq_epi8(y0, second)));
+        any1 = _mm256_or_si256(
+            any1, _mm256_and_si256(_mm256_cmpeq_epi8(x1, first), _mm256_cmpeq_epi8(y1, second)));
+      }
+      for (std::size_t a = exact; a < count; ++a) {
+        any0 = _mm256_or_si256(
+            any0, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x0, m1[a]), v1[a]),
+                                   _mm256_cmpeq_epi8(_mm256_and_si256(y0, m2[a]), v2[a])));
+        any1 = _mm256_or_si256(
+            any1, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x1, m1[a]), v1[a]),
+                                   _mm256_cmpeq_epi8(_mm256_and_si256(y1, m2[a]), v2[a])));
+      }
+      std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(any0)) |
+                           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(any1))}
+                               << 32;
+      if (bits == 0) continue;
+      for (; bits != 0; bits &= bits - 1)
+        Try(data, n, pos + static_cast<std::size_t>(__builtin_ctzll(bits)), n, base_);
+      if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+    }
+    for (; pos + 32 <= std::min(stop, n - 1); pos += 32) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
+      __m256i any = _mm256_setzero_si256();
+      for (std::size_t a = 0; a < exact; ++a)
+        any = _mm256_or_si256(
+            any, _mm256_and_si256(_mm256_cmpeq_epi8(x, v1[a]), _mm256_cmpeq_epi8(y, v2[a])));
+      for (std::size_t a = exact; a < count; ++a)
+        any = _mm256_or_si256(
+            any, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, m1[a]), v1[a]),
+                                  _mm256_cmpeq_epi8(_mm256_and_si256(y, m2[a]), v2[a])));
+      unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(any));
+      if (bits == 0) continue;
+      for (; bits != 0; bits &= bits - 1)
+        Try(data, n, pos + static_cast<std::size_t>(__builtin_ctz(bits)), n, base_);
+      if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+    }
+    return pos;
+  }
+#endif
+
+  const PortableProgram& program_;
+  Hits& hits_;
+  std::int64_t base_ = 0;             // file offset of the next block
+  std::vector<unsigned char> tail_;   // the last bytes fed, up to max_span - 1
+  std::vector<unsigned char> joint_;  // tail_ and the head of the next block
+};
+
+#ifdef ORVIK_HAVE_HYPERSCAN
 // Streams the blocks through the compiled database; the stream carries
 // occurrences across block edges.
-class CompiledSearcher : public Searcher {
+class HyperscanSearcher : public Searcher {
  public:
-  static std::unique_ptr<CompiledSearcher> Open(const std::vector<std::string>& patterns,
-                                                FirstHits& hits) {
-    static const bool usable = hs_valid_platform() == HS_SUCCESS;
-    if (!usable) return nullptr;
-    auto program = ProgramFor(patterns);
-    if (!program) return nullptr;
+  static std::unique_ptr<HyperscanSearcher> Open(const HyperscanProgram& program, Hits& hits) {
     hs_scratch_t* scratch = nullptr;
-    if (hs_clone_scratch(program->prototype(), &scratch) != HS_SUCCESS) return nullptr;
+    if (hs_clone_scratch(program.prototype(), &scratch) != HS_SUCCESS) return nullptr;
     hs_stream_t* stream = nullptr;
-    if (hs_open_stream(program->db(), 0, &stream) != HS_SUCCESS) {
+    if (hs_open_stream(program.db(), 0, &stream) != HS_SUCCESS) {
       hs_free_scratch(scratch);
       return nullptr;
     }
-    return std::unique_ptr<CompiledSearcher>(
-        new CompiledSearcher(std::move(program), scratch, stream, hits));
+    return std::unique_ptr<HyperscanSearcher>(
+        new HyperscanSearcher(program, scratch, stream, hits));
   }
 
-  ~CompiledSearcher() override {
+  ~HyperscanSearcher() override {
     if (stream_) hs_close_stream(stream_, nullptr, nullptr, nullptr);
     hs_free_scratch(scratch_);
   }
@@ -236,53 +694,38 @@ class CompiledSearcher : public Searcher {
   bool Feed(const unsigned char* data, std::size_t n) override {
     // Hyperscan takes an unsigned length; blocks stay far below that.
     return hs_scan_stream(stream_, reinterpret_cast<const char*>(data), static_cast<unsigned>(n), 0,
-                          scratch_, &CompiledSearcher::OnMatch, this) == HS_SUCCESS;
+                          scratch_, &HyperscanSearcher::OnMatch, this) == HS_SUCCESS;
   }
 
   bool Finish() override {
     hs_stream_t* stream = std::exchange(stream_, nullptr);
-    return hs_close_stream(stream, scratch_, &CompiledSearcher::OnMatch, this) == HS_SUCCESS;
+    return hs_close_stream(stream, scratch_, &HyperscanSearcher::OnMatch, this) == HS_SUCCESS;
   }
 
  private:
-  CompiledSearcher(std::shared_ptr<const Program> program, hs_scratch_t* scratch,
-                   hs_stream_t* stream, FirstHits& hits)
-      : program_(std::move(program)), scratch_(scratch), stream_(stream), hits_(hits) {}
+  HyperscanSearcher(const HyperscanProgram& program, hs_scratch_t* scratch, hs_stream_t* stream,
+                    Hits& hits)
+      : program_(program), scratch_(scratch), stream_(stream), hits_(hits) {}
 
   // `to` is the stream offset just past the match; the expressions have a
   // fixed length, so the start follows from it.
   static int OnMatch(unsigned id, unsigned long long /*from*/, unsigned long long to,
                      unsigned /*flags*/, void* context) {
-    auto* self = static_cast<CompiledSearcher*>(context);
-    const std::int64_t start = static_cast<std::int64_t>(to) - self->program_->Span(id);
-    const std::int64_t digit = 2 * start + (id & 1);
-    std::int64_t& first = self->hits_[id / 2];
-    first = std::min(first, digit);
+    auto* self = static_cast<HyperscanSearcher*>(context);
+    const std::int64_t start = static_cast<std::int64_t>(to) - self->program_.Span(id);
+    self->hits_.Record(id / 2, 2 * start + (id & 1));
     return 0;
   }
 
-  std::shared_ptr<const Program> program_;
+  const HyperscanProgram& program_;
   hs_scratch_t* scratch_;
   hs_stream_t* stream_;
-  FirstHits& hits_;
+  Hits& hits_;
 };
+#endif
 
-struct Verdict {
-  std::int32_t index = -1;
-  std::int64_t chunk = 0;  // the walk's deciding chunk
-};
-
-Verdict Decide(const FirstHits& hits, const std::vector<std::string>& patterns, std::int64_t step) {
-  Verdict best;
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    if (hits[i] == kNotFound) continue;
-    const std::int64_t end = hits[i] + static_cast<std::int64_t>(patterns[i].size());
-    const std::int64_t over = end - 2 * kChunk;
-    const std::int64_t chunk = over <= 0 ? 0 : (over + 2 * step - 1) / (2 * step);
-    if (best.index < 0 || chunk < best.chunk) best = {static_cast<std::int32_t>(i), chunk};
-  }
-  return best;
-}
+// ---------------------------------------------------------------------------
+// Reading.
 
 // Reads until `n` bytes are in or the data ends; a failed read ends the data
 // like the end of the file.
@@ -319,41 +762,173 @@ std::size_t NextBlock(std::size_t current, std::size_t full,
   return current;
 }
 
-// Reads the data from its start into a searcher until the data ends or
-// nothing later can change the answer.
-struct Pass {
-  InputFile& file;
-  const std::vector<std::string>& patterns;
-  std::int64_t step;
-  std::int64_t size;
-  ScanObserver* observer;
-  std::unique_ptr<unsigned char[]> buf;  // filled by reads only, so never cleared
-  std::size_t block;
-  std::int64_t shown = 0;  // progress never goes back, not even on a second pass
+// The file's blocks in order. The first is read on the calling thread; after
+// it a reader thread fills one buffer while the caller searches the other.
+class BlockSource {
+ public:
+  struct Block {
+    const unsigned char* data;
+    std::size_t size;
+    bool at_end;  // the data ends with this block
+  };
 
-  // False when the searcher failed.
-  bool Run(Searcher& searcher, const FirstHits& hits) {
-    std::int64_t offset = 0;
-    std::size_t want = block;  // the next read's size, at most the buffer's
-    for (;;) {
-      bool at_end = false;
-      const auto start = std::chrono::steady_clock::now();
-      const std::size_t got = ReadBlock(file, offset, buf.get(), want, at_end);
-      if (got > 0 && !searcher.Feed(buf.get(), got)) return false;
-      want = NextBlock(want, block, std::chrono::steady_clock::now() - start);
-      offset += static_cast<std::int64_t>(got);
-      if (observer) {
-        shown = std::max(shown, std::min(offset, size));
-        observer->ScanProgress(shown);
-        observer->ScanIdle();
-      }
-      if (at_end) break;
-      const Verdict v = Decide(hits, patterns, step);
-      if (v.index >= 0 && offset >= v.chunk * step + kChunk) break;
+  BlockSource(InputFile& file, std::size_t block, ScanOptions::ReadAhead mode)
+      : file_(file), block_(block), want_(block), mode_(mode) {}
+  ~BlockSource() {
+    if (!reader_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
     }
-    return searcher.Finish();
+    changed_.notify_all();
+    reader_.join();
   }
+  BlockSource(const BlockSource&) = delete;
+  BlockSource& operator=(const BlockSource&) = delete;
+
+  // The next block; the one returned before is no longer needed.
+  Block Next() {
+    if (!slot_[0].buf) {  // the first block
+      slot_[0].buf = std::make_unique_for_overwrite<unsigned char[]>(block_);
+      Fill(slot_[0]);
+      return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
+    }
+    if (!reader_.joinable() && !sync_ && WantReader()) {
+      for (std::size_t i = 1; i < kSlots; ++i)
+        slot_[i].buf = std::make_unique_for_overwrite<unsigned char[]>(block_);
+      try {
+        reader_ = std::thread([this] { ReadAhead(); });
+        next_ = 1;
+      } catch (const std::system_error&) {
+        sync_ = true;  // no thread to be had: read here
+      }
+    }
+    if (!reader_.joinable()) {
+      Fill(slot_[0]);
+      return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
+    }
+    std::unique_lock lock(mutex_);
+    if (handed_) {
+      slot_[(next_ + kSlots - 1) % kSlots].full = false;  // the caller is done with it
+      if (reader_waits_) changed_.notify_all();
+    }
+    caller_waits_ = true;
+    changed_.wait(lock, [&] { return slot_[next_].full; });
+    caller_waits_ = false;
+    Slot& s = slot_[next_];
+    handed_ = true;
+    next_ = (next_ + 1) % kSlots;
+    return {s.buf.get(), s.size, s.at_end};
+  }
+
+  // Data from byte `end` on cannot change the answer: the reader need not
+  // start a read there.
+  void NotNeededFrom(std::int64_t end) {
+    std::lock_guard lock(mutex_);
+    not_needed_from_ = end;
+  }
+
+ private:
+  // Enough buffers that the reader rarely waits for the search or the
+  // window, few enough to stay small: kSlots blocks of at most 1 MiB.
+  static constexpr std::size_t kSlots = 4;
+
+  struct Slot {
+    std::unique_ptr<unsigned char[]> buf;  // filled by reads only, so never cleared
+    std::size_t size = 0;
+    bool at_end = false;
+    bool full = false;
+  };
+
+  // A read slower than this, per MiB, waited for a device rather than
+  // copied from the page cache (below 500 MiB/s: a hard disk, a USB stick,
+  // a network share). Two in a row, since a busy machine may hold up one
+  // copy as long.
+  static constexpr std::chrono::steady_clock::duration kSlowPerMiB = std::chrono::milliseconds(2);
+  static constexpr int kSlowReads = 2;
+  static constexpr std::size_t kMinReadAheadBlock = std::size_t{64} << 10;
+
+  bool WantReader() const {
+    switch (mode_) {
+      case ScanOptions::ReadAhead::kAlways:
+        return true;
+      case ScanOptions::ReadAhead::kNever:
+        return false;
+      case ScanOptions::ReadAhead::kWhenSlow:
+        break;
+    }
+    return block_ >= kMinReadAheadBlock && slow_ >= kSlowReads;
+  }
+
+  // Reads the next block into `s`, on whichever thread reads.
+  void Fill(Slot& s) {
+    const auto start = std::chrono::steady_clock::now();
+    s.at_end = false;
+    const std::size_t asked = want_;
+    s.size = ReadBlock(file_, offset_, s.buf.get(), asked, s.at_end);
+    const auto took = std::chrono::steady_clock::now() - start;
+    want_ = NextBlock(want_, block_, took);
+    offset_ += static_cast<std::int64_t>(s.size);
+    const bool slow = s.size == asked && took * static_cast<std::int64_t>(std::size_t{1} << 20) >
+                                             kSlowPerMiB * static_cast<std::int64_t>(asked);
+    slow_ = slow ? slow_ + 1 : 0;
+  }
+
+  void ReadAhead() {
+    for (std::size_t i = 1;; i = (i + 1) % kSlots) {
+      std::unique_lock lock(mutex_);
+      reader_waits_ = true;
+      changed_.wait(lock, [&] { return stop_ || (!slot_[i].full && offset_ < not_needed_from_); });
+      reader_waits_ = false;
+      if (stop_) return;
+      lock.unlock();
+      Fill(slot_[i]);
+      lock.lock();
+      slot_[i].full = true;
+      if (caller_waits_) changed_.notify_all();
+      if (slot_[i].at_end) return;
+    }
+  }
+
+  InputFile& file_;
+  const std::size_t block_;
+  std::size_t want_;         // the next read's size: the reader's alone once it runs
+  std::int64_t offset_ = 0;  // where the next read starts: likewise
+  Slot slot_[kSlots];
+  std::size_t next_ = 0;  // the slot the caller gets next
+  bool handed_ = false;   // the caller holds the slot before it
+  bool caller_waits_ = false;
+  bool reader_waits_ = false;
+  const ScanOptions::ReadAhead mode_;
+  int slow_ = 0;       // slow reads in a row on the calling thread
+  bool sync_ = false;  // no thread could be started
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool stop_ = false;
+  std::int64_t not_needed_from_ = kNotFound;
+  std::thread reader_;
 };
+
+// Reads the data from its start into a searcher until the data ends or
+// nothing later can change the answer. False when the searcher failed.
+bool Pass(InputFile& file, std::size_t block, ScanOptions::ReadAhead read_ahead, std::int64_t size,
+          ScanObserver* observer, Searcher& searcher, const Hits& hits, std::int64_t& shown) {
+  BlockSource source(file, block, read_ahead);
+  std::int64_t offset = 0;
+  for (;;) {
+    const BlockSource::Block b = source.Next();
+    if (b.size > 0 && !searcher.Feed(b.data, b.size)) return false;
+    offset += static_cast<std::int64_t>(b.size);
+    if (observer) {
+      shown = std::max(shown, std::min(offset, size));  // never back, not even on a second pass
+      observer->ScanProgress(shown);
+      observer->HandleInput();
+    }
+    if (b.at_end || offset >= hits.settled_at()) break;
+    source.NotNeededFrom(hits.settled_at());
+  }
+  return searcher.Finish();
+}
 
 class FinishGuard {
  public:
@@ -370,47 +945,78 @@ class FinishGuard {
 
 }  // namespace
 
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer) {
-  return ScanFile(file, patterns, observer, ScanOptions{});
+bool HyperscanBuilt() {
+#ifdef ORVIK_HAVE_HYPERSCAN
+  return true;
+#else
+  return false;
+#endif
 }
 
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer, const ScanOptions& options) {
-  if (patterns.empty()) return -1;
-  std::size_t longest = 0;
-  bool any_possible = false;
-  for (const auto& p : patterns) {
-    if (p.empty()) return -1;
-    longest = std::max(longest, p.size());
-    any_possible = any_possible || IsHexText(p);
-  }
-  if (longest > 254) return -1;
-  const auto step = static_cast<std::int64_t>(255 - longest);
+std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer,
+                      const ScanOptions& options) {
+  const ScanRule::Prepared& p = rule.prepared();
+  if (!p.valid) return -1;
 
   // An unknown size shows as an empty range; the data is read to its end anyway.
   const std::int64_t size = std::max<std::int64_t>(file.Size(), 0);
   if (observer) observer->ScanStarted(size);
   FinishGuard finish(observer);
-  if (!any_possible) return -1;
+  if (!p.possible) return -1;
 
   // A small file needs no full-size block; one byte more shows its end.
   // The floor keeps reads sensible when the size was unknown or understated.
   std::size_t block = std::clamp<std::size_t>(options.block_size, 1, std::size_t{1} << 30);
   block = std::min(block, std::max(static_cast<std::size_t>(size) + 1, std::size_t{64} << 10));
-  Pass pass{file, patterns, step,
-            size, observer, std::make_unique_for_overwrite<unsigned char[]>(block),
-            block};
 
-  FirstHits hits(patterns.size(), kNotFound);
+  const ScanOptions::ReadAhead read_ahead = options.read_ahead;
+  Hits hits(p);
+  std::int64_t shown = 0;
+#ifdef ORVIK_HAVE_HYPERSCAN
   if (!options.portable) {
-    auto compiled = CompiledSearcher::Open(patterns, hits);
-    if (compiled && pass.Run(*compiled, hits)) return Decide(hits, patterns, step).index;
-    hits.assign(patterns.size(), kNotFound);  // start over with the plain search
+    if (const HyperscanProgram* program = p.Hyperscan(rule.patterns())) {
+      auto searcher = HyperscanSearcher::Open(*program, hits);
+      if (searcher && Pass(file, block, read_ahead, size, observer, *searcher, hits, shown))
+        return hits.Answer();
+      hits.Reset();  // start over with the portable search
+    }
   }
-  PlainSearcher plain(patterns, longest, hits);
-  pass.Run(plain, hits);
-  return Decide(hits, patterns, step).index;
+#endif
+  PortableSearcher searcher(p.portable, hits);
+  Pass(file, block, read_ahead, size, observer, searcher, hits, shown);
+  return hits.Answer();
+}
+
+namespace {
+
+// The rules of the last few lists scanned by list: callers that scan many
+// files for one list (tests, tools) prepare it once. A handful of rules at
+// most, whatever lists come along; a rule in use outlives its eviction.
+std::shared_ptr<const ScanRule> RuleFor(const std::vector<std::string>& patterns) {
+  constexpr std::size_t kKept = 4;
+  static std::mutex mutex;
+  static std::vector<std::shared_ptr<const ScanRule>> recent;  // most recent first
+  std::lock_guard lock(mutex);
+  for (auto it = recent.begin(); it != recent.end(); ++it) {
+    if ((*it)->patterns() != patterns) continue;
+    std::rotate(recent.begin(), it, it + 1);
+    return recent.front();
+  }
+  if (recent.size() == kKept) recent.pop_back();
+  recent.insert(recent.begin(), std::make_shared<const ScanRule>(patterns));
+  return recent.front();
+}
+
+}  // namespace
+
+std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
+                      ScanObserver* observer) {
+  return ScanFile(file, *RuleFor(patterns), observer, ScanOptions{});
+}
+
+std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
+                      ScanObserver* observer, const ScanOptions& options) {
+  return ScanFile(file, *RuleFor(patterns), observer, options);
 }
 
 }  // namespace orvik

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,15 +11,59 @@
 
 namespace orvik {
 
-// What a scan tells the window while it reads.
+// What a scan tells the window while it reads. Always called on the thread
+// that called ScanFile.
 class ScanObserver {
  public:
   virtual ~ScanObserver() = default;
   virtual void ScanStarted(std::int64_t size) = 0;       // before the first read
   virtual void ScanProgress(std::int64_t position) = 0;  // read point, never past size
   virtual void ScanFinished() = 0;                       // on every way out
-  virtual void ScanIdle() = 0;                           // let the window process events
+  virtual void HandleInput() = 0;                        // let the front end handle input
 };
+
+// A pattern list prepared for searching, built once and then only read: any
+// number of scans, also nested ones and ones on other threads, may use one
+// rule at the same time. The confirmed rows keep one each for the whole run.
+class ScanRule {
+ public:
+  explicit ScanRule(std::vector<std::string> patterns);
+  ~ScanRule();
+  ScanRule(const ScanRule&) = delete;
+  ScanRule& operator=(const ScanRule&) = delete;
+
+  const std::vector<std::string>& patterns() const { return patterns_; }
+
+  struct Prepared;  // the searchers' tables; defined in deepscan.cpp
+  const Prepared& prepared() const { return *prepared_; }
+
+ private:
+  std::vector<std::string> patterns_;
+  std::unique_ptr<Prepared> prepared_;
+};
+
+// How ScanFile reads and searches. The result never depends on it; tests
+// shrink the blocks to reach their edges cheaply and check both searchers.
+struct ScanOptions {
+  // Bytes per read; 0 counts as 1. Reads that take long make later blocks
+  // smaller, so the observer hears from the scan often also on a slow disk.
+  std::size_t block_size = std::size_t{1} << 20;
+  // The portable searcher instead of Hyperscan. Without Hyperscan in the
+  // build the portable one does all scans.
+  bool portable = false;
+  // Whether a second thread reads the next blocks while this one searches.
+  // By default it does once reads of large blocks have been slow, as from a
+  // hard disk, a USB stick or a network share: there the search hides behind
+  // the reading. A block from the page cache is a copy in memory, which this
+  // thread makes as fast as a second one would on a busy machine, and small
+  // blocks would cost more to hand over than they take to read. Tests force
+  // it on to reach the hand-over's edges with tiny blocks.
+  enum class ReadAhead { kWhenSlow, kAlways, kNever };
+  ReadAhead read_ahead = ReadAhead::kWhenSlow;
+};
+
+// Whether this build searches with Hyperscan where options.portable is off.
+bool HyperscanBuilt();
 
 // The index of the pattern that the chunked walk finds first, or -1.
 //
@@ -31,18 +76,17 @@ class ScanObserver {
 // is searched to its end.
 // Patterns are upper-case hex texts. An empty list, an empty pattern or
 // L > 254 gives -1 without reading and without telling the observer.
+//
+// A file on a slow device is read ahead on a second thread while the calling
+// thread searches; only the calling thread searches, calls the observer and
+// sees the result.
+std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer = nullptr,
+                      const ScanOptions& options = {});
+
+// The same for a list given as such; the last few lists are kept prepared,
+// so scanning many files for one list prepares it once.
 std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
                       ScanObserver* observer = nullptr);
-
-// How ScanFile reads and searches. The result never depends on it; tests
-// shrink the blocks to reach their edges cheaply and check both searchers.
-struct ScanOptions {
-  // Bytes per read; 0 counts as 1. Reads that take long make later blocks
-  // smaller, so the observer hears from the scan often also on a slow disk.
-  std::size_t block_size = std::size_t{1} << 20;
-  bool portable = false;  // plain substring search instead of the compiled matcher
-};
-
 std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
                       ScanObserver* observer, const ScanOptions& options);
 

@@ -1,34 +1,53 @@
-// File services of a recovery run, over POSIX.
+// File services of a recovery run: the logic that keeps users' files safe,
+// written once over the native layer `Sys` (sys.h), which makes every call
+// to the system.
 //
 // What users rely on:
-//  - Move never replaces an existing file, on one file system or across two.
-//    Across file systems the fragment is copied, flushed to disk and removed
-//    only once the copy is complete; any failure leaves the fragment where it
-//    was and no output file.
-//  - Copy writes into a temporary file in the output folder and renames it
-//    into place, so a failure never leaves a half-written or half-replaced
-//    output file. Replacing an earlier copy of the same name is allowed.
-//  - Every failure comes back as an errno value, so the run can say why.
-//
-// The system calls go through `Sys`, which tests override to inject faults
-// that a real file system run as root cannot produce.
+//  - Move never replaces an existing file, on one file system or across
+//    two, also where the file system can neither rename without replacing
+//    nor make hard links (exFAT, FAT32 through FUSE): there the target name
+//    is first reserved by creating it exclusively, and the fragment renamed
+//    onto that reservation; a reservation that a kill leaves is removed by
+//    the next run, like a temporary file. Across file systems the fragment is copied,
+//    flushed to disk and removed only once the copy is in place. Any failure
+//    leaves the fragment where it was and removes only what the move created.
+//  - Copy never replaces an existing output file either. An existing output
+//    with the fragment's very bytes counts as done (a repeated run); one
+//    that differs is left alone and the copy fails with EEXIST.
+//  - A copy is written into a temporary file in the output folder and named
+//    only once complete, so no half-written output file is ever left. Where
+//    the file system allows, the temporary file has no name at all until
+//    then, so a killed run leaves nothing; elsewhere it is named
+//    ".orvik-*.tmp" and locked while written, and RemoveStaleTemps removes
+//    those that no live writer holds.
+//  - Every failure comes back as an errno value or one of the reasons
+//    below, so the run can say why.
 #pragma once
-
-#include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "sys.h"
+
 namespace orvik {
 
-// Temporary files start with this prefix and end in ".tmp", so a listing
-// for fragments never mistakes one for a fragment.
+// Named temporary files start with this prefix and end in ".tmp", so a
+// listing for fragments never mistakes one for a fragment.
 inline constexpr const char* kTempPrefix = ".orvik-";
+
+// Reasons of failure beyond the errno values: negative, so that they meet
+// neither an errno value nor a native layer's own error numbers.
+enum : int {
+  kOutputFolderMissing = -100,  // the output folder does not exist or is not a folder
+  kNoSourceFolder = -101,       // the source folder field is empty
+  kNoOutputFolder = -102,       // the output folder field is empty
+};
 
 class InputFile {
  public:
@@ -44,60 +63,66 @@ class FileServices {
  public:
   virtual ~FileServices() = default;
   // Names (without folder) of the entries of `dir` that end in ".chk" in any
-  // case, every kind of entry admitted. False when the folder cannot be read.
+  // case, every kind of entry admitted. False, with errno set, when the
+  // folder cannot be listed (an empty `dir` names no folder).
   virtual bool ListChk(const std::string& dir, std::vector<std::string>& names) = 0;
   // Opens a regular file for reading. Symbolic links are not followed; FIFOs,
-  // devices, sockets and folders are refused. Null on failure (errno set).
+  // devices, sockets and folders are refused (EINVAL, EISDIR) before they are
+  // opened. Null on failure (errno set).
   virtual std::unique_ptr<InputFile> OpenRead(const std::string& path) = 0;
-  // 0 on success, otherwise an errno value.
+  // 0 on success, otherwise an errno value or a reason above.
   virtual int Copy(const std::string& src, const std::string& dst) = 0;
   virtual int Move(const std::string& src, const std::string& dst) = 0;
+  // Removes the named temporary files in `dir` that a killed run left
+  // behind: those that no live writer holds locked.
+  virtual void RemoveStaleTemps(const std::string& dir) = 0;
 
-  // Called now and then during a long operation, so that the window does
-  // not freeze: every 1024 entries of a listing, and between the blocks of a
-  // copy while more is to come (also of the copy that a move across file
-  // systems makes). Returns the one it replaces.
-  std::function<void()> SetIdle(std::function<void()> idle) {
-    return std::exchange(idle_, std::move(idle));
+  // What gives the front end a chance to handle input, called now and then
+  // during a long operation so that the window does not freeze: every 1024
+  // entries of a listing, and between the blocks of a copy or comparison
+  // while more is to come (also of the copy that a move across file systems
+  // makes). Returns the one it replaces.
+  std::function<void()> SetHandleInput(std::function<void()> handle_input) {
+    return std::exchange(handle_input_, std::move(handle_input));
   }
 
  protected:
-  void Idle() const {
-    if (idle_) idle_();
+  void HandleInput() const {
+    if (handle_input_) handle_input_();
   }
 
  private:
-  std::function<void()> idle_;
+  std::function<void()> handle_input_;
 };
 
-// The system calls that PosixFiles makes. Each returns what the call of the
-// same name returns and sets errno the same way.
-class Sys {
+// The file services over a native layer.
+class SysFiles : public FileServices {
  public:
-  virtual ~Sys() = default;
-  virtual int Open(const char* path, int flags, mode_t mode);
-  virtual ssize_t Pread(int fd, void* buf, std::size_t n, off_t offset);
-  virtual ssize_t Write(int fd, const void* buf, std::size_t n);
-  virtual int Fsync(int fd);
-  virtual int Close(int fd);
-  // renameat2 with RENAME_NOREPLACE when no_replace is set, rename otherwise.
-  virtual int Rename(const char* from, const char* to, bool no_replace);
-  virtual int Link(const char* from, const char* to);
-  virtual int Unlink(const char* path);
-};
-
-class PosixFiles : public FileServices {
- public:
-  PosixFiles();
-  explicit PosixFiles(Sys& sys) : sys_(sys) {}
+  SysFiles() : SysFiles(NativeSys()) {}
+  explicit SysFiles(Sys& sys) : sys_(sys) {}
   bool ListChk(const std::string& dir, std::vector<std::string>& names) override;
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override;
   int Copy(const std::string& src, const std::string& dst) override;
   int Move(const std::string& src, const std::string& dst) override;
+  void RemoveStaleTemps(const std::string& dir) override;
 
  private:
-  int CopyToTemp(const std::string& src, const std::string& dst_dir, bool flush, std::string& temp);
+  struct Temp {
+    Handle handle = kNoHandle;  // open while the file has no name
+    std::string path;           // empty while the file has no name
+  };
+  int OpenRegular(const std::string& path, Handle& h, FileInfo& info);
+  int CreateTemp(const std::string& dir, Temp& temp);
+  int CreateNamedTemp(const std::string& dir, const char* suffix, Temp& temp);
+  int CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp);
+  int PlaceTemp(Temp& temp, const std::string& dst);
+  void DiscardTemp(Temp& temp);
   int PlaceNoReplace(const std::string& from, const std::string& to);
+  int RenameOntoReservation(const std::string& from, const std::string& to);
+  void RemoveReservation(const std::string& dir, Handle note, const FileInfo& info);
+  int CompareWithExisting(const std::string& src, const std::string& dst);
+  int CheckFolder(const std::string& dir);
+  int Explain(int err, const std::string& dir);
   Sys& sys_;
 };
 
@@ -105,6 +130,12 @@ class PosixFiles : public FileServices {
 FileServices& DefaultFiles();
 
 // True for names ending in ".chk" in any case.
-bool IsChkName(const std::string& name);
+bool IsChkName(std::string_view name);
+// True for the names of our named temporary files: ".orvik-*.tmp".
+bool IsTempName(std::string_view name);
+
+// Named temporaries with this ending are notes of a move onto a reservation:
+// they hold the reserved name and a newline.
+inline constexpr const char* kReservationSuffix = "-reservation.tmp";
 
 }  // namespace orvik

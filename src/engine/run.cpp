@@ -45,7 +45,7 @@ class ScanReporter : public ScanObserver {
     progress_.active = false;
     view_.ShowScan(progress_);
   }
-  void ScanIdle() override { view_.HandleInput(); }
+  void HandleInput() override { view_.HandleInput(); }
 
  private:
   RunView& view_;
@@ -71,45 +71,76 @@ class Files {
                      std::to_string(progress_.total));
   }
 
- private:
+  private:
   RunView& view_;
   FileProgress progress_;
 };
 
-// The number of entries, or -1 when the folder cannot be listed.
-int CountEntries(FileServices& files, const std::string& folder) {
+// The number of entries; `error` gets why the folder cannot be listed, or 0.
+int CountEntries(FileServices& files, const std::string& folder, int& error) {
   std::vector<std::string> names;
-  if (!files.ListChk(folder, names)) return -1;
+  error = files.ListChk(folder, names) ? 0 : errno;
   return static_cast<int>(std::min<std::size_t>(names.size(), std::numeric_limits<int>::max()));
 }
+
+// Remembers the first read error of the file it wraps, so that a fragment
+// that could not be read is said, not just left unidentified.
+class ReadWatch : public InputFile {
+ public:
+  explicit ReadWatch(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
+  std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+    const std::int64_t r = file_->ReadAt(offset, buf, n);
+    if (r < 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    return r;
+  }
+  std::int64_t Size() override { return file_->Size(); }
+  int error() const { return error_; }
+
+ private:
+  std::unique_ptr<InputFile> file_;
+  int error_ = 0;
+};
 
 FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name) {
   FileReport report;
   report.name = name;
-  report.path = JoinPath(view.Settings().source, name);
 
   unsigned char header[128];
   std::int64_t got = 0;
-  CurFile = files.OpenRead(report.path);
-  if (CurFile) {
-    report.size = CurFile->Size();
-    got = std::max<std::int64_t>(CurFile->ReadAt(0, header, sizeof header), 0);
+  // An emptied source field must not make "/" + name of the path.
+  ReadWatch* watch = nullptr;
+  if (const std::string folder = view.Settings().source; !Trim(folder).empty()) {
+    report.path = JoinPath(folder, name);
+    if (auto file = files.OpenRead(report.path)) {
+      report.size = file->Size();
+      CurFile = std::make_unique<ReadWatch>(std::move(file));
+      watch = static_cast<ReadWatch*>(CurFile.get());
+    } else {
+      // Folders, links, FIFOs and devices are no fragments: nothing to say.
+      report.error = errno == EISDIR || errno == EINVAL ? 0 : errno;
+    }
+  } else {
+    report.error = kNoSourceFolder;
   }
+  if (CurFile) got = std::max<std::int64_t>(CurFile->ReadAt(0, header, sizeof header), 0);
 
   {
     const std::string hex = BufToHex(header, got);
     ScanReporter scan(view);
-    report.ext = IdentifyExt(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
+    report.ext = IdentifyExt(hex, [&](const ScanRule& rule) -> std::int32_t {
       if (!CurFile) return -1;
-      return ScanFile(*CurFile, patterns, &scan);
+      return ScanFile(*CurFile, rule, &scan);
     });
   }
+  if (watch) report.error = watch->error();
   CurFile.reset();  // closed before anything is copied or moved
 
   if (Trim(report.ext).empty()) {
     report.ext.clear();
+    if (report.error) view.AppendLog(FailureLine(FailedOp::Read, name, report.error));
     return report;
   }
+  report.error = 0;  // a read error after the deciding data leaves the answer standing
 
   view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13));
 
@@ -120,7 +151,11 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
   const std::string source = JoinPath(now.source, name);
   const std::string target = JoinPath(now.output, name + report.ext);
   const bool move = now.mode == Mode::Move;
-  report.error = move ? files.Move(source, target) : files.Copy(source, target);
+  // An emptied field would send the file to "/" + name: nothing is written.
+  report.error = Trim(now.source).empty()   ? kNoSourceFolder
+                 : Trim(now.output).empty() ? kNoOutputFolder
+                 : move                     ? files.Move(source, target)
+                                            : files.Copy(source, target);
   if (report.error != 0)
     view.AppendLog(FailureLine(move ? FailedOp::Move : FailedOp::Copy, name, report.error));
   else
@@ -169,23 +204,27 @@ RunTotals RecoveryRun(RunView& view, FileServices& files) {
   // Listing a folder of 100,000 entries or copying a fragment of many
   // gigabytes lets the front end handle input meanwhile, as the run does
   // between files.
-  struct RestoreIdle {
+  struct RestoreHandleInput {
     FileServices& files;
     std::function<void()> before;
-    ~RestoreIdle() { files.SetIdle(std::move(before)); }
-  } restore{files, files.SetIdle([&view] { view.HandleInput(); })};
+    ~RestoreHandleInput() { files.SetHandleInput(std::move(before)); }
+  } restore{files, files.SetHandleInput([&view] { view.HandleInput(); })};
 
   view.ClearLog();
   view.AppendLog(GetLangText(2));
   view.AppendLog(kSeparatorLine);
   view.HandleInput();
 
-  const int counted = CountEntries(files, view.Settings().source);
-  totals.listed = counted >= 0;
-  totals.files = std::max(counted, 0);
+  // Temporary files that a killed run left in the output folder.
+  files.RemoveStaleTemps(view.Settings().output);
+
+  int list_error = 0;
+  totals.files = CountEntries(files, view.Settings().source, list_error);
+  totals.listed = list_error == 0;
   bar.SetTotal(totals.files);
   view.HandleInput();
   view.AppendLog(std::to_string(totals.files) + GetLangText(3));
+  if (list_error) view.AppendLog(FolderFailureLine(view.Settings().source, list_error));
 
   // The processing listing is taken whole before the first file is touched,
   // so files moved away meanwhile cannot disturb it. Files go in name order,
@@ -193,7 +232,13 @@ RunTotals RecoveryRun(RunView& view, FileServices& files) {
   // is built in linear time, so that a folder of 100,000 fragments does not
   // keep the window waiting for a sort before its first file.
   std::vector<std::string> names;
-  if (files.ListChk(view.Settings().source, names) && !names.empty()) {
+  const std::string listed = view.Settings().source;
+  const bool listed_ok = files.ListChk(listed, names);
+  if (!listed_ok && !list_error) {
+    view.AppendLog(FolderFailureLine(listed, errno));
+    totals.listed = false;
+  }
+  if (listed_ok && !names.empty()) {
     const auto later = std::greater<>();
     std::make_heap(names.begin(), names.end(), later);
     for (auto end = names.end(); end != names.begin(); --end) {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace orvik {
 
@@ -174,6 +175,17 @@ class PatternIndex {
   std::vector<std::size_t> families_;           // confirmed row -> its header pattern
 };
 
+// Each confirmed row's list, prepared on the first scan for the whole process.
+const ScanRule& RuleOf(std::size_t row) {
+  static const std::vector<std::unique_ptr<const ScanRule>> rules = [] {
+    std::vector<std::unique_ptr<const ScanRule>> out;
+    for (const ConfirmedRow& r : kConfirmedRows)
+      out.push_back(std::make_unique<const ScanRule>(std::vector<std::string>(r.list.begin(), r.list.end())));
+    return out;
+  }();
+  return *rules[row];
+}
+
 const PatternIndex& Index() {
   static const PatternIndex index;
   return index;
@@ -210,8 +222,7 @@ std::string IdentifyExt(std::string_view hex, const DeepScan& scan) {
   for (std::size_t i = 0; i < kConfirmedRows.size(); ++i) {
     const ConfirmedRow& row = kConfirmedRows[i];
     if (!present[index.Family(i)]) continue;
-    const std::vector<std::string> list(row.list.begin(), row.list.end());
-    const std::int32_t found = scan ? scan(list) : -1;
+    const std::int32_t found = scan ? scan(RuleOf(i)) : -1;
     if (found < 0 || static_cast<std::size_t>(found) >= row.extension.size()) return {};
     return std::string(row.extension[static_cast<std::size_t>(found)]);
   }

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "deepscan.h"
+
 namespace orvik {
 
 enum class Condition {
@@ -33,9 +35,9 @@ struct ConfirmedRow {
 std::span<const HeaderRow> HeaderRows();
 std::span<const ConfirmedRow> ConfirmedRows();
 
-// Runs a deep scan of the open file for a pattern list; returns the index
-// found or -1.
-using DeepScan = std::function<std::int32_t(const std::vector<std::string>& patterns)>;
+// Runs a deep scan of the open file for a confirmed row's prepared list
+// (rule.patterns() is the list); returns the index found or -1.
+using DeepScan = std::function<std::int32_t(const ScanRule& rule)>;
 
 // The extension of the first row whose condition holds on `hex`, or "".
 // A confirmed row whose header pattern occurs ends the chain: its scan's

@@ -61,6 +61,8 @@ constexpr Entry kTable[] = {
 
     {Text::CopyFailed, "Kopieren fehlgeschlagen: ", "Copy failed: "},
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
+    {Text::ReadFailed, "Lesen fehlgeschlagen: ", "Read failed: "},
+    {Text::ListFailed, "Verzeichnis nicht lesbar: ", "Cannot read directory: "},
 
     {Text::ReasonExists, "Datei existiert bereits", "file exists"},
     {Text::ReasonNotFound, "nicht gefunden", "not found"},
@@ -73,6 +75,9 @@ constexpr Entry kTable[] = {
     {Text::ReasonNameTooLong, "Name zu lang", "name too long"},
     {Text::ReasonIoError, "Ein-/Ausgabefehler", "input/output error"},
     {Text::ReasonTooLarge, "Datei zu groß", "file too large"},
+    {Text::ReasonOutputFolderMissing, "Ausgabeordner nicht gefunden", "output folder not found"},
+    {Text::ReasonNoSourceFolder, "kein Quellordner angegeben", "no source folder given"},
+    {Text::ReasonNoOutputFolder, "kein Ausgabeordner angegeben", "no output folder given"},
     {Text::ReasonError, "Fehler ", "error "},
     {Text::ReasonWindowsError, "Windows-Fehler ", "Windows error "},
 };

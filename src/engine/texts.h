@@ -60,6 +60,8 @@ enum class Text {
   // Failure lines: " !! ", the operation, the name, " (", the reason, ")".
   CopyFailed,
   MoveFailed,
+  ReadFailed,
+  ListFailed,  // the source folder, after the count line
 
   // Reasons.
   ReasonExists,
@@ -73,6 +75,9 @@ enum class Text {
   ReasonNameTooLong,
   ReasonIoError,
   ReasonTooLarge,
+  ReasonOutputFolderMissing,
+  ReasonNoSourceFolder,
+  ReasonNoOutputFolder,
   ReasonError,         // followed by the error's number
   ReasonWindowsError,  // followed by a Windows error's number
 

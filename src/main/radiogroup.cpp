@@ -8,6 +8,7 @@
 TRadioGroup::TRadioGroup(QWidget* parent)
     : QGroupBox(parent), grid_(new QGridLayout(this)), group_(new QButtonGroup(this)) {
   group_->setExclusive(true);
+  connect(group_, &QButtonGroup::buttonToggled, this, [this] { UpdateTabStop(); });
 }
 
 void TRadioGroup::SetItems(const QStringList& items) {
@@ -22,11 +23,20 @@ void TRadioGroup::SetItems(const QStringList& items) {
   }
   while (buttons_.size() < count) {
     auto* button = new QRadioButton(this);
+    // New widgets join the window's focus chain at its end; the options
+    // belong right after their group, wherever the group stands in it. Qt
+    // orders only widgets that take focus, which the frame itself does not.
+    QWidget* before = buttons_.empty() ? static_cast<QWidget*>(this) : buttons_.back();
+    const Qt::FocusPolicy policy = before->focusPolicy();
+    before->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(before, button);
+    before->setFocusPolicy(policy);
     group_->addButton(button, static_cast<int>(buttons_.size()));
     buttons_.push_back(button);
   }
   for (std::size_t i = 0; i < count; ++i) buttons_[i]->setText(items_[static_cast<qsizetype>(i)]);
   Arrange();
+  UpdateTabStop();
 }
 
 int TRadioGroup::ItemIndex() const { return group_->checkedId(); }
@@ -42,6 +52,14 @@ void TRadioGroup::SetItemIndex(int index) {
     checked->setChecked(false);
     group_->setExclusive(true);
   }
+}
+
+void TRadioGroup::UpdateTabStop() {
+  QAbstractButton* stop = group_->checkedButton();
+  if (!stop && !buttons_.empty()) stop = buttons_.front();
+  // The others still take focus from a click or an arrow key.
+  for (QRadioButton* button : buttons_)
+    button->setFocusPolicy(button == stop ? Qt::StrongFocus : Qt::ClickFocus);
 }
 
 void TRadioGroup::SetColumns(int columns) {

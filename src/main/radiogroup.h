@@ -4,6 +4,11 @@
 // The selection is an index, -1 for none. Replacing the items leaves no
 // option selected: the index is re-examined against the new item count, and
 // the list is emptied first, so whatever was chosen before is gone.
+//
+// Keyboard as in a native radio group: the group is one stop of the Tab
+// chain, and Tab enters it on the selected option, or on the first when none
+// is selected; the arrow keys move between the options (and, when one is
+// selected, select the one they move to).
 
 #include <QGroupBox>
 #include <QStringList>
@@ -36,6 +41,8 @@ class TRadioGroup : public QGroupBox {
 
  private:
   void Arrange();
+  // Makes the selected option (or the first) the group's one Tab stop.
+  void UpdateTabStop();
 
   QStringList items_;
   int columns_ = 1;

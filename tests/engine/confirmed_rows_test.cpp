@@ -76,9 +76,10 @@ class ConfirmedRowsTest : public ::testing::Test {
     if (!file) return "<not opened>";
     unsigned char header[128];
     const std::int64_t got = file->ReadAt(0, header, sizeof header);
-    return IdentifyExt(BufToHex(header, got), [&](const std::vector<std::string>& patterns) {
+    return IdentifyExt(BufToHex(header, got), [&](const ScanRule& rule) {
+      const std::vector<std::string>& patterns = rule.patterns();
       if (scans) scans->push_back(patterns);
-      const std::int32_t found = ScanFile(*file, patterns);
+      const std::int32_t found = ScanFile(*file, rule);
       EXPECT_EQ(found, testing::ReferenceWalk(*file, patterns)) << "scan and walk disagree";
       return found;
     });

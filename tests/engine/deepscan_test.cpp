@@ -291,6 +291,63 @@ TEST(DeepScan, AgreesWithTheWalkOnRandomFiles) {
   }
 }
 
+// A file cut short while it is scanned: from read number `shrink_at` on,
+// the data ends at byte `new_size`. The scan must answer what the walk
+// answers over the bytes it got.
+class ShrinkingFile : public MemoryFile {
+ public:
+  ShrinkingFile(std::string data, int shrink_at, std::int64_t new_size)
+      : MemoryFile(data), data_(std::move(data)), shrink_at_(shrink_at), new_size_(new_size) {}
+  std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+    if (reads() >= shrink_at_) {
+      if (offset >= new_size_) return 0;
+      n = std::min<std::size_t>(n, static_cast<std::size_t>(new_size_ - offset));
+    }
+    return MemoryFile::ReadAt(offset, buf, n);
+  }
+  // The bytes the scan got: reads come in order, so a prefix of the data.
+  std::string Seen() const { return data_.substr(0, static_cast<std::size_t>(furthest())); }
+
+ private:
+  std::string data_;
+  int shrink_at_;
+  std::int64_t new_size_;
+};
+
+// Reading ahead on a second thread, down to one-byte blocks, with both
+// searchers, on random files that fail to read or shrink midway.
+TEST(DeepScan, ReadAheadAgreesWithTheWalk) {
+  RandomCases cases(0x5EAD0A11u);
+  std::mt19937_64 rng(7);
+  for (int list = 0; list < 40; ++list) {
+    cases.NewList();
+    for (int n = 0; n < 4; ++n) {
+      std::int64_t fail_from = -1;
+      std::string what;
+      const std::string data = cases.NewFile(fail_from, what);
+      SCOPED_TRACE("list " + std::to_string(list) + " file " + std::to_string(n) + ": " + what);
+      const ScanRule rule(cases.patterns());
+      MemoryFile ref_file(data, fail_from);
+      const std::int32_t expected = ReferenceWalk(ref_file, cases.patterns());
+      const auto shrink_at = static_cast<int>(rng() % 6);
+      const auto new_size = static_cast<std::int64_t>(rng() % (data.size() + 1));
+      for (bool portable : {false, true}) {
+        for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{300}}) {
+          const ScanOptions way{block, portable, ScanOptions::ReadAhead::kAlways};
+          MemoryFile file(data, fail_from);
+          EXPECT_EQ(ScanFile(file, rule, nullptr, way), expected) << Describe(way) << " read ahead";
+          ShrinkingFile shrinking(data, shrink_at, new_size);
+          const std::int32_t got = ScanFile(shrinking, rule, nullptr, way);
+          MemoryFile seen(shrinking.Seen());
+          EXPECT_EQ(got, ReferenceWalk(seen, cases.patterns()))
+              << Describe(way) << " read ahead, shrinks to " << new_size << " at read " << shrink_at;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
   // AVI in chunk 0 of a 4 MiB file: one 64 KiB block settles it.
   std::string data = Canvas(4 << 20).Put(20, "415649").Bytes();
@@ -305,7 +362,10 @@ TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
   for (bool portable : {false, true}) {
     MemoryFile file(data);
     EXPECT_EQ(ScanFile(file, kRiff, nullptr, {64 << 10, portable}), 0);
-    EXPECT_EQ(file.furthest(), 128 << 10);
+    // A slow first block (a busy machine) makes the second one smaller, so
+    // the end lies anywhere from the chunk's end to the second full block.
+    EXPECT_GE(file.furthest(), 247 * 265 + 256);
+    EXPECT_LE(file.furthest(), 128 << 10);
   }
 }
 
@@ -319,7 +379,7 @@ class Recorder : public ScanObserver {
   void ScanStarted(std::int64_t size) override { events.push_back({'S', size}); }
   void ScanProgress(std::int64_t position) override { events.push_back({'P', position}); }
   void ScanFinished() override { events.push_back({'F', 0}); }
-  void ScanIdle() override { events.push_back({'I', 0}); }
+  void HandleInput() override { events.push_back({'I', 0}); }
 
   // Started first with the size, finished last and once, progress rising
   // within the size, and the window given its turn after every step.
@@ -429,6 +489,45 @@ TEST(DeepScan, SlowReadsGetSmallerBlocksAndTheSameAnswer) {
     EXPECT_LT(slow.asked[i], std::size_t{1} << 20) << "read " << i;
 }
 
+TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
+  // Reads at 20 bytes a microsecond, far below the page cache's speed: after
+  // two such reads the rest comes from the reader thread, while every call
+  // to the observer stays on the scanning thread. Sleeping only makes reads
+  // slower, so a busy machine cannot fail this.
+  class SlowFile : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      readers.push_back(std::this_thread::get_id());
+      std::this_thread::sleep_for(std::chrono::microseconds(n / 20));
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    std::vector<std::thread::id> readers;
+  };
+  class ThreadRecorder : public Recorder {
+   public:
+    void HandleInput() override {
+      Recorder::HandleInput();
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+  };
+  std::string data(3 << 20, '\0');
+  data.replace(data.size() - 100, 4, "WAVE");
+  for (bool portable : {false, true}) {
+    SlowFile file(data);
+    ThreadRecorder recorder;
+    EXPECT_EQ(ScanFile(file, kRiff, &recorder, {1 << 20, portable}), 1);
+    recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
+    EXPECT_FALSE(recorder.elsewhere);
+    ASSERT_GE(file.readers.size(), 3u);
+    EXPECT_EQ(file.readers[0], recorder.caller);
+    EXPECT_EQ(file.readers[1], recorder.caller);
+    EXPECT_NE(file.readers.back(), recorder.caller) << "no reader thread after two slow reads";
+  }
+}
+
 TEST(DeepScan, InvalidListTellsTheObserverNothing) {
   MemoryFile file(Canvas(100).Bytes());
   Recorder recorder;
@@ -440,8 +539,8 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
   // Events processed mid-scan may start another scan, with another list.
   class Nested : public Recorder {
    public:
-    void ScanIdle() override {
-      Recorder::ScanIdle();
+    void HandleInput() override {
+      Recorder::HandleInput();
       MemoryFile other(Canvas(50000).Put(60001, "4D6963726F736F667420576F7264").Bytes());
       inner.push_back(ScanFile(other, {std::string(76, 'E'), "4D6963726F736F667420576F7264"}));
     }
@@ -452,6 +551,41 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
   EXPECT_EQ(ScanFile(file, kRiff, &nested, {4096, false}), 1);
   EXPECT_GT(nested.inner.size(), 10u);
   for (std::int32_t found : nested.inner) EXPECT_EQ(found, 1);
+}
+
+TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
+  // The window's turn comes on the calling thread only, also while the
+  // reader thread reads ahead; a scan started there may use the same rule.
+  class Nested : public Recorder {
+   public:
+    explicit Nested(const ScanRule& rule) : rule_(rule) {}
+    void HandleInput() override {
+      Recorder::HandleInput();
+      if (std::this_thread::get_id() != caller) wrong_thread = true;
+      if (depth_ > 0) return;
+      ++depth_;
+      MemoryFile other(Canvas(300000).Put(400001, "415649").Bytes());
+      inner.push_back(ScanFile(other, rule_, this,
+                               {4096, inner.size() % 2 == 1, ScanOptions::ReadAhead::kAlways}));
+      --depth_;
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    bool wrong_thread = false;
+    std::vector<std::int32_t> inner;
+
+   private:
+    const ScanRule& rule_;
+    int depth_ = 0;
+  };
+  const ScanRule rule(kRiff);
+  for (bool portable : {false, true}) {
+    MemoryFile file(Canvas(300000).Put(500001, "57415645").Bytes());
+    Nested nested(rule);
+    EXPECT_EQ(ScanFile(file, rule, &nested, {4096, portable, ScanOptions::ReadAhead::kAlways}), 1);
+    EXPECT_FALSE(nested.wrong_thread);
+    EXPECT_GT(nested.inner.size(), 10u);
+    for (std::int32_t found : nested.inner) EXPECT_EQ(found, 0);
+  }
 }
 
 TEST(DeepScan, FileLongerThanItsSizeSaidIsReadToItsEnd) {

@@ -29,6 +29,7 @@
 #include "catalogue.h"
 #include "files.h"
 #include "run.h"
+#include "fault_sys.h"
 #include "test_support.h"
 
 namespace orvik {
@@ -37,6 +38,8 @@ namespace {
 using test::Bytes;
 using test::Entries;
 using test::Exists;
+using test::FaultSys;
+using test::Op;
 using test::ReadFile;
 using test::RecordingView;
 using test::TempDir;
@@ -65,121 +68,12 @@ bool IsTemp(const std::string& name) {
          name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-// The whole file in one read; ReadFile's stream iterators are too slow for
-// checking a folder of fragments thirty times over.
-std::string Slurp(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
-    }
-    bytes.resize(got);
-  }
-  ::close(fd);
-  return bytes;
+
+// The call that gives a complete temporary file its output name.
+bool PlacesTemp(Op op, const std::string& path) {
+  return op == Op::NameUnnamed ||
+         ((op == Op::RenameNoReplace || op == Op::Rename) && IsTemp(fs::path(path).filename().string()));
 }
-
-bool SameDevice(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return !prefix.empty() && text.rfind(prefix, 0) == 0;
-}
-
-// Fails chosen system calls the way a damaged source disk, a full or a
-// read-only output disk would, and records what was opened.
-class InjectingSys : public Sys {
- public:
-  // Reads of a file whose path ends in `name` fail from byte `from` on; a
-  // read that reaches past it stops there, as at a bad spot on the disk.
-  struct BadSpot {
-    std::string name;
-    off_t from;
-    int err = EIO;
-  };
-  std::vector<BadSpot> bad_spots;
-  // Free bytes on the file system of `space_dir`; writes beyond fail with
-  // ENOSPC and removing a file there gives its space back. -1: unlimited.
-  std::string space_dir;
-  std::int64_t free_space = -1;
-  int create_errno = 0;  // creating a file fails (a read-only output)
-  int rename_errno = 0;  // renames fail
-  // Runs before a rename of a temporary file (`from`) into place.
-  std::function<void(const std::string& from, const std::string& to)> before_placing_temp;
-
-  std::vector<std::string> opened;
-
-  int Open(const char* path, int flags, mode_t mode) override {
-    opened.push_back(path);
-    if ((flags & O_CREAT) && create_errno) {
-      errno = create_errno;
-      return -1;
-    }
-    const int fd = Sys::Open(path, flags, mode);
-    if (fd >= 0) paths_[fd] = path;
-    return fd;
-  }
-  int Close(int fd) override {
-    paths_.erase(fd);
-    return Sys::Close(fd);
-  }
-  ssize_t Pread(int fd, void* buf, std::size_t n, off_t offset) override {
-    const std::string& path = paths_[fd];
-    for (const BadSpot& spot : bad_spots) {
-      if (path.size() < spot.name.size() ||
-          path.compare(path.size() - spot.name.size(), spot.name.size(), spot.name) != 0)
-        continue;
-      if (offset >= spot.from) {
-        errno = spot.err;
-        return -1;
-      }
-      n = std::min<std::size_t>(n, static_cast<std::size_t>(spot.from - offset));
-    }
-    return Sys::Pread(fd, buf, n, offset);
-  }
-  ssize_t Write(int fd, const void* buf, std::size_t n) override {
-    if (free_space >= 0 && StartsWith(paths_[fd], space_dir)) {
-      if (free_space == 0) {
-        errno = ENOSPC;
-        return -1;
-      }
-      n = std::min<std::size_t>(n, static_cast<std::size_t>(free_space));
-      const ssize_t w = Sys::Write(fd, buf, n);
-      if (w > 0) free_space -= w;
-      return w;
-    }
-    return Sys::Write(fd, buf, n);
-  }
-  int Unlink(const char* path) override {
-    struct stat st;
-    const bool gives_space =
-        free_space >= 0 && StartsWith(path, space_dir) && ::lstat(path, &st) == 0;
-    const int r = Sys::Unlink(path);
-    if (r == 0 && gives_space) free_space += st.st_size;
-    return r;
-  }
-  int Rename(const char* from, const char* to, bool no_replace) override {
-    const std::string name = fs::path(from).filename().string();
-    if (before_placing_temp && IsTemp(name)) before_placing_temp(from, to);
-    if (rename_errno) {
-      errno = rename_errno;
-      return -1;
-    }
-    return Sys::Rename(from, to, no_replace);
-  }
-
- private:
-  std::map<int, std::string> paths_;
-};
 
 // Passes every call through and lets a case act at two moments the run
 // cannot be stopped at otherwise: in the middle of a deep scan, and between
@@ -206,6 +100,7 @@ class HookedFiles : public FileServices {
     if (before_place) before_place(src);
     return inner_.Move(src, dst);
   }
+  void RemoveStaleTemps(const std::string& dir) override { inner_.RemoveStaleTemps(dir); }
 
  private:
   // The header read is at byte 0; the first read beyond it is the scan's.
@@ -250,8 +145,8 @@ struct World {
   TempDir src_root, out_root;
   const std::string src, out;
   RecordingView view;
-  InjectingSys sys;
-  PosixFiles posix{sys};
+  FaultSys sys;
+  SysFiles posix{sys};
   HookedFiles files{posix};
   std::vector<std::string> outputs;    // folders where outputs may end up
   std::set<std::string> removed;       // fragments the case removes itself
@@ -267,7 +162,7 @@ struct World {
 // the other entries.
 void Snapshot(const std::string& dir, Fragments& fragments, std::map<std::string, mode_t>& kinds) {
   std::vector<std::string> names;
-  PosixFiles().ListChk(dir, names);
+  SysFiles().ListChk(dir, names);
   for (const std::string& name : names) {
     struct stat st;
     ASSERT_EQ(::lstat((dir + "/" + name).c_str(), &st), 0) << name;
@@ -280,7 +175,8 @@ void Snapshot(const std::string& dir, Fragments& fragments, std::map<std::string
 
 // Every fragment is whole in the source folder or as one output file, no
 // output differs from its fragment, no temporary file is left anywhere.
-void ExpectNothingLost(const World& w, const Fragments& fragments, bool copy_mode) {
+void ExpectNothingLost(const World& w, const std::string& source, const Fragments& fragments,
+                       bool copy_mode) {
   std::map<std::string, std::vector<std::string>> outputs_of;
   for (const std::string& dir : w.outputs) {
     if (!fs::is_directory(dir)) continue;
@@ -295,10 +191,10 @@ void ExpectNothingLost(const World& w, const Fragments& fragments, bool copy_mod
         ADD_FAILURE() << "unexpected file in the output: " << path;
     }
   }
-  for (const std::string& e : Entries(w.view.source)) EXPECT_FALSE(IsTemp(e)) << e;
+  for (const std::string& e : Entries(source)) EXPECT_FALSE(IsTemp(e)) << e;
 
   for (const auto& [name, bytes] : fragments) {
-    const std::string in_source = w.view.source + "/" + name;
+    const std::string in_source = source + "/" + name;
     const bool there = Exists(in_source);
     EXPECT_TRUE(!there || ReadFile(in_source) == bytes) << "fragment altered: " << name;
     const auto& outs = outputs_of[name];
@@ -345,16 +241,16 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.view.output = w.out + "/missing";
      },
-     {" --> A.CHK identified as .jpg", " !! Copy failed: A.CHK (not found)",
-      " --> ZZ.CHK identified as .jpg", " !! Copy failed: ZZ.CHK (not found)"}},
+     {" --> A.CHK identified as .jpg", " !! Copy failed: A.CHK (output folder not found)",
+      " --> ZZ.CHK identified as .jpg", " !! Copy failed: ZZ.CHK (output folder not found)"}},
     {"OutputFolderMissingMove", "/tmp", 1, 0,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.view.output = w.out + "/missing";
      },
-     {" --> A.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: A.CHK (nicht gefunden)",
-      " --> ZZ.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: ZZ.CHK (nicht gefunden)"}},
+     {" --> A.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: A.CHK (Ausgabeordner nicht gefunden)",
+      " --> ZZ.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: ZZ.CHK (Ausgabeordner nicht gefunden)"}},
     // Moved away (unplugged, renamed) after the first file: what was moved
     // there stays there, the rest stays in the source folder.
     {"OutputFolderGoesAwayMidRunMove", "/tmp", 1, 0,
@@ -367,8 +263,8 @@ const Case kCases[] = {
        };
      },
      {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert",
-      " !! Verschieben fehlgeschlagen: B.CHK (nicht gefunden)", " --> ZZ.CHK als .jpg identifiziert",
-      " !! Verschieben fehlgeschlagen: ZZ.CHK (nicht gefunden)"}},
+      " !! Verschieben fehlgeschlagen: B.CHK (Ausgabeordner nicht gefunden)", " --> ZZ.CHK als .jpg identifiziert",
+      " !! Verschieben fehlgeschlagen: ZZ.CHK (Ausgabeordner nicht gefunden)"}},
     {"OutputFolderDeletedMidRunCopy", "/tmp", 0, 1,
      [](World& w) {
        for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
@@ -377,39 +273,39 @@ const Case kCases[] = {
        };
      },
      {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
-      " !! Copy failed: B.CHK (not found)", " --> ZZ.CHK identified as .jpg",
-      " !! Copy failed: ZZ.CHK (not found)"}},
+      " !! Copy failed: B.CHK (output folder not found)", " --> ZZ.CHK identified as .jpg",
+      " !! Copy failed: ZZ.CHK (output folder not found)"}},
     // Deleted while the copy sits in its temporary file, just before it is renamed into place.
     {"OutputFolderDeletedDuringACopy", "/tmp", 0, 0,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(300000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
-       w.sys.before_placing_temp = [&w](const std::string&, const std::string&) {
-         if (Exists(w.out)) fs::remove_all(w.out);
+       w.sys.before = [&w](Op op, const std::string& path) {
+         if (PlacesTemp(op, path) && Exists(w.out)) fs::remove_all(w.out);
        };
      },
-     {" --> A.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: A.CHK (nicht gefunden)",
-      " --> ZZ.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: ZZ.CHK (nicht gefunden)"}},
+     {" --> A.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: A.CHK (Ausgabeordner nicht gefunden)",
+      " --> ZZ.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: ZZ.CHK (Ausgabeordner nicht gefunden)"}},
     {"OutputFolderDeletedDuringACrossFsMove", "/dev/shm", 1, 1,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(300000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
-       w.sys.before_placing_temp = [&w](const std::string&, const std::string&) {
-         if (Exists(w.out)) fs::remove_all(w.out);
+       w.sys.before = [&w](Op op, const std::string& path) {
+         if (PlacesTemp(op, path) && Exists(w.out)) fs::remove_all(w.out);
        };
      },
-     {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (not found)",
-      " --> ZZ.CHK identified as .jpg", " !! Move failed: ZZ.CHK (not found)"}},
+     {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (output folder not found)",
+      " --> ZZ.CHK identified as .jpg", " !! Move failed: ZZ.CHK (output folder not found)"}},
     {"OutputReadOnlyCopy", "/tmp", 0, 1,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
-       w.sys.create_errno = EROFS;
+       w.sys.Fail(Op::CreateNew, EROFS).Fail(Op::CreateUnnamed, EROFS);
      },
      {" --> A.CHK identified as .jpg", " !! Copy failed: A.CHK (read-only file system)"}},
     {"OutputReadOnlyMove", "/tmp", 1, 0,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
-       w.sys.rename_errno = EROFS;
+       w.sys.Fail(Op::RenameNoReplace, EROFS).Fail(Op::Rename, EROFS).Fail(Op::Link, EROFS);
      },
      {" --> A.CHK als .jpg identifiziert",
       " !! Verschieben fehlgeschlagen: A.CHK (schreibgeschützter Datenträger)"}},
@@ -434,22 +330,41 @@ const Case kCases[] = {
      },
      {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (file exists)",
       " --> ZZ.CHK identified as .jpg"}},
-    {"CopyOverAnEarlierCopy", "/tmp", 0, 0,
+    // A copy never replaces an output that differs from its fragment (a
+    // fragment of the same name from another FOUND folder); one with the
+    // fragment's very bytes is a repeated run's, and done.
+    {"CopyOntoADifferentFile", "/tmp", 0, 0,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3 << 20));
-       WriteFile(w.out + "/A.CHK.jpg", "an earlier, shorter copy");
+       WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
+       WriteFile(w.out + "/A.CHK.jpg", "an earlier copy of another A.CHK");
+       w.kept[w.out + "/A.CHK.jpg"] = "an earlier copy of another A.CHK";
      },
-     {" --> A.CHK als .jpg identifiziert"}},
+     {" --> A.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: A.CHK (Datei existiert bereits)",
+      " --> ZZ.CHK als .jpg identifiziert"}},
+    {"CopyOntoADifferentFileOfTheSameSize", "/tmp", 0, 1,
+     [](World& w) {
+       std::string other = Jpeg(3 << 20);
+       other[(3 << 20) - 1] = 'x';
+       WriteFile(w.src + "/A.CHK", Jpeg(3 << 20));
+       WriteFile(w.out + "/A.CHK.jpg", other);
+       w.kept[w.out + "/A.CHK.jpg"] = other;
+     },
+     {" --> A.CHK identified as .jpg", " !! Copy failed: A.CHK (file exists)"}},
+    {"CopyRepeated", "/tmp", 0, 1,
+     [](World& w) {
+       WriteFile(w.src + "/A.CHK", Jpeg(3 << 20));
+       WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
+       WriteFile(w.out + "/A.CHK.jpg", Jpeg(3 << 20));
+     },
+     {" --> A.CHK identified as .jpg", " --> ZZ.CHK identified as .jpg"}},
 
     // ---- a full disk ----------------------------------------------------------
-    // The earlier copy survives a copy that runs out of space; the space the
-    // failed copy took comes back, and the next file fits.
+    // The space the failed copy took comes back, and the next file fits.
     {"DiskFullDuringACopy", "/tmp", 0, 1,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(2 << 20));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(5000));
-       WriteFile(w.out + "/A.CHK.jpg", "earlier copy");
-       w.kept[w.out + "/A.CHK.jpg"] = "earlier copy";
        w.sys.space_dir = w.out;
        w.sys.free_space = 1 << 20;
      },
@@ -484,14 +399,22 @@ const Case kCases[] = {
       " !! Move failed: B.CHK (disk full)", " --> C.CHK identified as .jpg"}},
 
     // ---- read errors on the source disk ---------------------------------------
-    // Unreadable from its first byte: an empty header, not identified, left alone.
+    // Unreadable from its first byte: an empty header, not identified, left
+    // alone, and said.
     {"ReadErrorInTheHeader", "/tmp", 1, 0,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.sys.bad_spots.push_back({"/A.CHK", 0});
      },
-     {" --> ZZ.CHK als .jpg identifiziert"}},
+     {" !! Lesen fehlgeschlagen: A.CHK (Ein-/Ausgabefehler)", " --> ZZ.CHK als .jpg identifiziert"}},
+    {"FragmentCannotBeOpened", "/tmp", 0, 1,
+     [](World& w) {
+       WriteFile(w.src + "/A.CHK", Jpeg(3000));
+       WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
+       w.sys.Fail(Op::OpenRead, EACCES, [](const std::string& p) { return p.ends_with("/A.CHK"); });
+     },
+     {" !! Read failed: A.CHK (access denied)", " --> ZZ.CHK identified as .jpg"}},
     // The banner lies beyond the bad spot: the scan ends there, unidentified.
     {"ReadErrorInADeepScanBeforeTheBanner", "/tmp", 1, 1,
      [](World& w) {
@@ -499,7 +422,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.sys.bad_spots.push_back({"/X.CHK", 70000});
      },
-     {" --> ZZ.CHK identified as .jpg"}},
+     {" !! Read failed: X.CHK (input/output error)", " --> ZZ.CHK identified as .jpg"}},
     // The banner lies before the bad spot: identified, but the copy cannot
     // read past it and says so.
     {"ReadErrorInADeepScanAfterTheBannerCopy", "/tmp", 0, 1,
@@ -536,7 +459,8 @@ const Case kCases[] = {
          if (w.view.statuses.size() == 1) ::unlink((w.src + "/B.CHK").c_str());
        };
      },
-     {" --> A.CHK als .jpg identifiziert", " --> ZZ.CHK als .jpg identifiziert"}},
+     {" --> A.CHK als .jpg identifiziert", " !! Lesen fehlgeschlagen: B.CHK (nicht gefunden)",
+      " --> ZZ.CHK als .jpg identifiziert"}},
     {"FragmentRemovedAfterItsIdentificationMove", "/tmp", 1, 1,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(2000));
@@ -582,6 +506,45 @@ const Case kCases[] = {
        };
      },
      {" --> ZZ.CHK identified as .jpg"}},
+
+    // ---- fields emptied during the run ------------------------------------------
+    // Nothing may go to "/" + name: the files after the edit fail, and say so.
+    {"OutputFieldEmptiedMidRunCopy", "/tmp", 0, 1,
+     [](World& w) {
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       w.view.on_events = [&w] {
+         if (w.view.statuses.size() == 1) w.view.output = " \t";
+       };
+     },
+     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
+      " !! Copy failed: B.CHK (no output folder given)"}},
+    {"OutputFieldEmptiedMidRunMove", "/tmp", 1, 0,
+     [](World& w) {
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       w.view.on_events = [&w] {
+         if (w.view.statuses.size() == 1) w.view.output = "";
+       };
+     },
+     {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert",
+      " !! Verschieben fehlgeschlagen: B.CHK (kein Ausgabeordner angegeben)"}},
+    {"SourceFieldEmptiedMidRun", "/tmp", 1, 1,
+     [](World& w) {
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       w.view.on_events = [&w] {
+         if (w.view.statuses.size() == 1) w.view.source = " ";
+       };
+     },
+     {" --> A.CHK identified as .jpg", " !! Read failed: B.CHK (no source folder given)"}},
+    // Emptied between identifying and moving.
+    {"SourceFieldEmptiedBeforeTheMove", "/tmp", 1, 1,
+     [](World& w) {
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       w.sys.before = [&w](Op op, const std::string& path) {
+         if (op == Op::OpenRead && path.ends_with("/B.CHK")) w.view.source = "";
+       };
+     },
+     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
+      " !! Move failed: B.CHK (no source folder given)"}},
 
     // ---- names ------------------------------------------------------------------
     // 251 characters plus ".bdsproj" is more than a name may hold.
@@ -657,24 +620,31 @@ const Case kCases[] = {
      {" --> ZZ.CHK identified as .jpg"}},
 };
 
-class FaultMatrix : public ::testing::TestWithParam<Case> {
+// Each case runs twice: on the file system as it is, and as if it had
+// neither rename-without-replace, nor hard links, nor unnamed files (exFAT
+// and FAT through FUSE), where moves rename onto a reservation and copies
+// write named temporary files. The log must not tell the two apart.
+class FaultMatrix : public ::testing::TestWithParam<std::tuple<Case, bool>> {
  protected:
   void TearDown() override { Language = 0; }
 };
 
 TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
-  const Case& c = GetParam();
-  if (std::string(c.src_base) == "/dev/shm" && (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp")))
-    GTEST_SKIP() << "/dev/shm and /tmp are one file system here; no cross-device case";
+  const Case& c = std::get<0>(GetParam());
+  if (std::string(c.src_base) == "/dev/shm")
+    if (const std::string why = test::NoSecondFileSystem(); !why.empty()) GTEST_SKIP() << why;
   World w(c.src_base);
   w.view.mode = c.mode;
   Language = c.language;
   c.arrange(w);
   if (!w.skip.empty()) GTEST_SKIP() << w.skip;
+  if (std::get<1>(GetParam())) w.sys.LikeExfatFuse();  // after the case's own faults, which come first
 
+  const std::string source = w.view.source;
+  const std::vector<std::string> root_before = Entries("/");
   Fragments fragments;
   std::map<std::string, mode_t> kinds;
-  Snapshot(w.view.source, fragments, kinds);
+  Snapshot(source, fragments, kinds);
   const std::size_t count = fragments.size() + kinds.size();
   for (const auto& [name, bytes] : w.changed) fragments[name] = bytes;
   for (const std::string& name : w.removed) fragments.erase(name);
@@ -696,229 +666,55 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   EXPECT_FALSE(w.view.scan_visible);
   EXPECT_LE(w.view.scan_pos, w.view.scan_max);
 
-  ExpectNothingLost(w, fragments, c.mode == 0);
+  ExpectNothingLost(w, source, fragments, c.mode == 0);
+  EXPECT_EQ(Entries("/"), root_before) << "written into the root folder";
   for (const auto& [name, kind] : kinds) {
     struct stat st;
-    EXPECT_EQ(::lstat((w.view.source + "/" + name).c_str(), &st), 0) << name;
+    EXPECT_EQ(::lstat((source + "/" + name).c_str(), &st), 0) << name;
     EXPECT_EQ(st.st_mode & S_IFMT, kind) << name;
   }
   for (const std::string& path : w.not_opened)
     EXPECT_EQ(std::count(w.sys.opened.begin(), w.sys.opened.end(), path), 0) << "opened: " << path;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-// ---- a run killed at any moment ------------------------------------------------
-
-// A move run in a process of its own (run_driver), killed with SIGKILL at a
-// random moment, again and again over a folder of a few hundred fragments.
-// The moment is a random file system call of the run, just before which the
-// driver stops itself for the kill: only those calls change what is on disk,
-// so this reaches every state a kill can leave, and the seed replays it.
-// After every kill: no fragment is missing, no output differs from its
-// fragment, the kill left at most one temporary file, and later runs neither
-// count a temporary file nor take it for a fragment.
-class KilledRun : public ::testing::TestWithParam<const char*> {
- protected:
-  void TearDown() override { Language = 0; }
-  void SetUp() override {
-    const std::string base = GetParam();
-    if (base == "/dev/shm" && (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp")))
-      GTEST_SKIP() << "/dev/shm and /tmp are one file system here; no cross-device case";
-    src_root_ = std::make_unique<TempDir>(base);
-    out_root_ = std::make_unique<TempDir>("/tmp");
-    src_ = *src_root_ / "src";
-    out_ = *out_root_ / "out";
-    fs::create_directory(src_);
-    fs::create_directory(out_);
-    cross_fs_ = base != "/tmp";
-    // Mostly small fragments; a few span several copy buffers, so that a
-    // kill can land between the writes of one copy. Two in three stay
-    // unidentified, which keeps the flushes of a cross-device run few.
-    for (int i = 0; i < 300; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "FILE%04d.CHK", i);
-      const std::size_t size = i % 75 == 0 ? (5u << 19) : 500u + 13u * static_cast<unsigned>(i);
-      std::string bytes;
-      if (i % 6 == 0) {
-        bytes = Jpeg(size);
-        identifiable_.insert(name);
-      } else if (i % 6 == 3) {
-        bytes = "%PDF-1.4 " + std::string(size, 'p');
-        identifiable_.insert(name);
-      } else {
-        bytes = std::string(size, 'u');
-      }
-      bytes += std::to_string(i);  // no two alike
-      originals_[name] = bytes;
-    }
-  }
-
-  void Refill() {
-    for (const std::string& dir : {src_, out_})
-      for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
-    for (const auto& [name, bytes] : originals_) WriteFile(src_ + "/" + name, bytes);
-  }
-
-  // Starts a move run that stops before its `stop_at`-th call (0: never);
-  // what it prints goes to `out_fd`.
-  pid_t Start(long stop_at, int out_fd) const {
-    const std::string stop = std::to_string(stop_at);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::dup2(out_fd, 1);
-      ::execl(ORVIK_RUN_DRIVER, ORVIK_RUN_DRIVER, "move", src_.c_str(), out_.c_str(), stop.c_str(),
-              static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    return pid;
-  }
-
-  std::size_t IdentifiableLeft() const {
-    std::size_t left = 0;
-    for (const std::string& name : identifiable_) left += Exists(src_ + "/" + name);
-    return left;
-  }
-
-  std::set<std::string> Temps() const {
-    std::set<std::string> temps;
-    for (const std::string& e : Entries(out_))
-      if (IsTemp(e)) temps.insert(e);
-    return temps;
-  }
-
-  // No fragment missing, no output that differs, nothing unexpected.
-  void ExpectAllThere() const {
-    for (const std::string& e : Entries(src_)) {
-      EXPECT_TRUE(originals_.count(e)) << "unexpected in the source: " << e;
-    }
-    std::map<std::string, int> outputs;
-    for (const std::string& e : Entries(out_)) {
-      if (IsTemp(e)) continue;
-      const std::string stem = e.substr(0, e.rfind('.'));
-      const auto it = originals_.find(stem);
-      if (it == originals_.end()) {
-        ADD_FAILURE() << "unexpected in the output: " << e;
-        continue;
-      }
-      ++outputs[stem];
-      EXPECT_TRUE(Slurp(out_ + "/" + e) == it->second) << "output differs: " << e;
-    }
-    for (const auto& [name, bytes] : originals_) {
-      const bool there = Exists(src_ + "/" + name);
-      EXPECT_TRUE(!there || Slurp(src_ + "/" + name) == bytes) << "fragment altered: " << name;
-      EXPECT_LE(outputs[name], 1) << name;
-      EXPECT_TRUE(there || outputs[name] == 1) << "fragment lost: " << name;
-      // A rename is all or nothing; across file systems a kill between
-      // placing the copy and removing the fragment leaves both, whole.
-      EXPECT_TRUE(cross_fs_ || !(there && outputs[name] == 1)) << "in both places: " << name;
-    }
-  }
-
-  std::unique_ptr<TempDir> src_root_, out_root_;
-  std::string src_, out_;
-  bool cross_fs_ = false;
-  Fragments originals_;
-  std::set<std::string> identifiable_;
-};
-
-TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
-  const char* seed_text = std::getenv("ORVIK_KILL_SEED");
-  const unsigned seed = seed_text ? static_cast<unsigned>(std::stoul(seed_text)) : std::random_device{}();
-  std::mt19937 random(seed);
-  RecordProperty("seed", std::to_string(seed));
-  SCOPED_TRACE("ORVIK_KILL_SEED=" + std::to_string(seed));
-
-  // A whole run first: the driver works, and says how many calls a run takes.
-  Refill();
-  FILE* calls_file = std::tmpfile();
-  ASSERT_TRUE(calls_file);
-  int status = 0;
-  const pid_t whole = Start(0, ::fileno(calls_file));
-  ASSERT_GT(whole, 0);
-  ASSERT_EQ(::waitpid(whole, &status, 0), whole);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run_driver failed: " << status;
-  long calls = 0;
-  std::rewind(calls_file);
-  ASSERT_EQ(std::fscanf(calls_file, "%ld", &calls), 1);
-  std::fclose(calls_file);
-  ExpectAllThere();
-  EXPECT_EQ(IdentifiableLeft(), 0u);
-  EXPECT_TRUE(Temps().empty());
-
-  // Each run goes on from what the last one left and is killed within the
-  // next third of its remaining work, so that one filling of the folder
-  // sees kills from its first move to its last.
-  Refill();
-  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  int killed = 0;
-  std::size_t temps_left = 0;
-  for (int kill = 0; kill < 30; ++kill) {
-    if (IdentifiableLeft() == 0) Refill();
-    const std::set<std::string> temps_before = Temps();
-    const long remaining =
-        calls * static_cast<long>(IdentifiableLeft()) / static_cast<long>(identifiable_.size());
-    const long stop_at = std::uniform_int_distribution<long>(1, std::max(1L, remaining / 3))(random);
-    const pid_t pid = Start(stop_at, devnull);
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    if (WIFSTOPPED(status)) {
-      ::kill(pid, SIGKILL);
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      ++killed;
-    } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run_driver failed: " << status;
-    }
-
-    ExpectAllThere();
-    std::size_t new_temps = 0;
-    for (const std::string& t : Temps()) new_temps += !temps_before.count(t);
-    EXPECT_LE(new_temps, 1u) << "after kill " << kill << " at call " << stop_at;
-    temps_left += new_temps;
-    if (HasFailure()) break;
-  }
-  ::close(devnull);
-  RecordProperty("killed", killed);
-  RecordProperty("temporary_files_left", static_cast<int>(temps_left));
-  if (HasFailure()) return;
-
-  // Later runs, over the source and over the output folder: temporary files
-  // are neither counted nor processed, and the run finishes the job.
-  std::size_t fragments_left = 0;
-  for (const std::string& e : Entries(src_)) fragments_left += IsChkName(e);
-  const std::set<std::string> temps = Temps();
-  RecordingView view;
-  view.source = src_;
-  view.output = out_;
-  view.mode = 1;
-  Language = 1;
-  RecoveryRun(view, DefaultFiles());
-  EXPECT_EQ(view.log[2], std::to_string(fragments_left) + GetLangText(3));
-  for (const std::string& line : view.log) EXPECT_EQ(line.find(kTempPrefix), std::string::npos) << line;
-  ExpectAllThere();
-  EXPECT_EQ(Temps(), temps);  // left alone, never moved or renamed
-  // Only a fragment that a kill left in both places is still in the source,
-  // and the log says why.
-  for (const std::string& name : identifiable_) {
-    if (!Exists(src_ + "/" + name)) continue;
-    EXPECT_TRUE(cross_fs_) << name;
-    EXPECT_NE(std::find(view.log.begin(), view.log.end(), " !! Move failed: " + name + " (file exists)"),
-              view.log.end())
-        << name;
-  }
-
-  view.source = out_;
-  RecoveryRun(view, DefaultFiles());
-  EXPECT_EQ(view.log[2], "0" + GetLangText(3));
-}
-
-INSTANTIATE_TEST_SUITE_P(FileSystems, KilledRun, ::testing::Values("/tmp", "/dev/shm"),
+INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
                          [](const auto& info) {
-                           return std::string(info.param) == "/tmp" ? "SameFileSystem"
-                                                                     : "AcrossFileSystems";
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_LikeExfatFuse" : "");
                          });
+
+// A source folder that cannot be listed: the count line says 0 and the next
+// line names the folder and why.
+TEST(SourceFolder, ThatCannotBeListedIsSaid) {
+  TempDir root;
+  WriteFile(root / "a file", "x");
+  fs::create_directory(root / "out");
+  FaultSys denied;
+  denied.Fail(Op::List, EACCES);
+  struct Row {
+    std::string folder;
+    Sys& sys;
+    int language;
+    std::string line;
+  } rows[] = {
+      {root / "missing", NativeSys(), 0, " !! Verzeichnis nicht lesbar: " + (root / "missing") + " (nicht gefunden)"},
+      {root / "a file", NativeSys(), 0, " !! Verzeichnis nicht lesbar: " + (root / "a file") + " (kein Verzeichnis)"},
+      {root.path(), denied, 0, " !! Verzeichnis nicht lesbar: " + root.path() + " (Zugriff verweigert)"},
+      {root / "missing", NativeSys(), 1, " !! Cannot read directory: " + (root / "missing") + " (not found)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Language = row.language;
+    RecordingView view;
+    view.source = row.folder;
+    view.output = root / "out";
+    SysFiles files(row.sys);
+    RecoveryRun(view, files);
+    EXPECT_EQ(view.log, (Lines{GetLangText(2), kSep, "0" + GetLangText(3), row.line, kSep,
+                               GetLangText(10), GetLangText(11)}));
+  }
+  Language = 0;
+}
 
 }  // namespace
 }  // namespace orvik

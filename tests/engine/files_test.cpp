@@ -1,6 +1,7 @@
 #include "files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -9,72 +10,20 @@
 
 #include <cerrno>
 
+#include "fault_sys.h"
 #include "test_support.h"
 
 namespace orvik {
 namespace {
 
 using test::Entries;
+using test::FaultSys;
+using test::Op;
 using test::Exists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-bool SameDevice(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
-
-// Fails chosen system calls the way a full disk or a bad sector would.
-class FaultySys : public Sys {
- public:
-  long write_budget = -1;  // bytes that writes may still take; then ENOSPC
-  int fail_pread_errno = 0;
-  int fail_fsync_errno = 0;
-  int fail_unlink_of_source = 0;  // errno for unlinking a path ending in .CHK
-  bool no_replace_unsupported = false;
-
-  ssize_t Write(int fd, const void* buf, std::size_t n) override {
-    if (write_budget >= 0) {
-      if (write_budget == 0) {
-        errno = ENOSPC;
-        return -1;
-      }
-      n = std::min<std::size_t>(n, static_cast<std::size_t>(write_budget));
-      write_budget -= static_cast<long>(n);
-    }
-    return Sys::Write(fd, buf, n);
-  }
-  ssize_t Pread(int fd, void* buf, std::size_t n, off_t off) override {
-    if (fail_pread_errno) {
-      errno = fail_pread_errno;
-      return -1;
-    }
-    return Sys::Pread(fd, buf, n, off);
-  }
-  int Fsync(int fd) override {
-    if (fail_fsync_errno) {
-      errno = fail_fsync_errno;
-      return -1;
-    }
-    return Sys::Fsync(fd);
-  }
-  int Unlink(const char* path) override {
-    std::string p = path;
-    if (fail_unlink_of_source && IsChkName(p)) {
-      errno = fail_unlink_of_source;
-      return -1;
-    }
-    return Sys::Unlink(path);
-  }
-  int Rename(const char* from, const char* to, bool no_replace) override {
-    if (no_replace && no_replace_unsupported) {
-      errno = EINVAL;
-      return -1;
-    }
-    return Sys::Rename(from, to, no_replace);
-  }
-};
 
 TEST(Listing, NamesEndingInChkInAnyCaseEveryKindOfEntry) {
   TempDir dir;
@@ -90,7 +39,7 @@ TEST(Listing, NamesEndingInChkInAnyCaseEveryKindOfEntry) {
   ::mkfifo((dir / "PIPE.CHK").c_str(), 0644);
 
   std::vector<std::string> names;
-  ASSERT_TRUE(PosixFiles().ListChk(dir.path(), names));
+  ASSERT_TRUE(SysFiles().ListChk(dir.path(), names));
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{".chk", "DANGLING.CHK", "FILE0000.CHK", "Mixed.ChK",
                                               "PIPE.CHK", "SUB.CHK", "file0001.chk"}));
@@ -99,7 +48,7 @@ TEST(Listing, NamesEndingInChkInAnyCaseEveryKindOfEntry) {
 TEST(Listing, MissingFolderFails) {
   TempDir dir;
   std::vector<std::string> names;
-  EXPECT_FALSE(PosixFiles().ListChk(dir / "missing", names));
+  EXPECT_FALSE(SysFiles().ListChk(dir / "missing", names));
   EXPECT_TRUE(names.empty());
 }
 
@@ -111,7 +60,7 @@ TEST(OpenRead, OnlyRegularFilesAndNeverBlocks) {
   ::symlink("nowhere", (dir / "DANGLING.CHK").c_str());
   ::mkfifo((dir / "PIPE.CHK").c_str(), 0644);  // no writer: a blocking open would hang here
 
-  PosixFiles files;
+  SysFiles files;
   auto file = files.OpenRead(dir / "A.CHK");
   ASSERT_TRUE(file);
   EXPECT_EQ(file->Size(), 5);
@@ -125,18 +74,31 @@ TEST(OpenRead, OnlyRegularFilesAndNeverBlocks) {
   EXPECT_FALSE(files.OpenRead("/dev/zero"));  // a device would never end
 }
 
-TEST(Copy, CreatesAndReplacesWholeFiles) {
+// A repeated copy of the same fragment is done already; a different fragment
+// of the same output name leaves the earlier output alone.
+TEST(Copy, CreatesWholeFilesAndNeverReplacesOne) {
   TempDir src, out;
-  WriteFile(src / "A.CHK", std::string(3 << 20, 'x') + "end");  // several buffers long
-  PosixFiles files;
+  const std::string data = std::string(3 << 20, 'x') + "end";  // several buffers long
+  WriteFile(src / "A.CHK", data);
+  SysFiles files;
   ASSERT_EQ(files.Copy(src / "A.CHK", out / "A.CHK.jpg"), 0);
-  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), ReadFile(src / "A.CHK"));
+  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), data);
+  EXPECT_EQ(files.Copy(src / "A.CHK", out / "A.CHK.jpg"), 0);
 
+  // Same size, one byte different in the last block.
+  WriteFile(src / "A.CHK", std::string(3 << 20, 'x') + "enD");
+  EXPECT_EQ(files.Copy(src / "A.CHK", out / "A.CHK.jpg"), EEXIST);
   WriteFile(src / "A.CHK", "new");
-  ASSERT_EQ(files.Copy(src / "A.CHK", out / "A.CHK.jpg"), 0);
-  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), "new");
+  EXPECT_EQ(files.Copy(src / "A.CHK", out / "A.CHK.jpg"), EEXIST);
+  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), data);
   EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"A.CHK.jpg"});
   EXPECT_EQ(ReadFile(src / "A.CHK"), "new");
+
+  // Anything else of that name is no earlier copy either.
+  ::mkdir((out / "B.CHK.jpg").c_str(), 0755);
+  ::symlink((src / "A.CHK").c_str(), (out / "C.CHK.jpg").c_str());
+  EXPECT_EQ(files.Copy(src / "A.CHK", out / "B.CHK.jpg"), EEXIST);
+  EXPECT_EQ(files.Copy(src / "A.CHK", out / "C.CHK.jpg"), EEXIST);
 }
 
 TEST(Copy, FailuresLeaveNoPartialOrReplacedOutput) {
@@ -145,18 +107,28 @@ TEST(Copy, FailuresLeaveNoPartialOrReplacedOutput) {
   WriteFile(src / "A.CHK", data);
   WriteFile(out / "A.CHK.jpg", "earlier copy");
 
-  FaultySys disk_full;
-  disk_full.write_budget = 1 << 20;  // the disk fills half way
-  EXPECT_EQ(PosixFiles(disk_full).Copy(src / "A.CHK", out / "A.CHK.jpg"), ENOSPC);
-  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), "earlier copy");
+  // The disk fills half way, with and without unnamed temporary files.
+  for (bool named : {false, true}) {
+    FaultSys disk_full;
+    disk_full.space_dir = out.path();
+    disk_full.free_space = 1 << 20;
+    if (named) disk_full.LikeExfatFuse();
+    EXPECT_EQ(SysFiles(disk_full).Copy(src / "A.CHK", out / "B.CHK.jpg"), ENOSPC);
+    EXPECT_EQ(disk_full.free_space, 1 << 20) << "the failed copy's space comes back";
+  }
 
-  FaultySys bad_sector;
-  bad_sector.fail_pread_errno = EIO;
-  EXPECT_EQ(PosixFiles(bad_sector).Copy(src / "A.CHK", out / "B.CHK.jpg"), EIO);
+  FaultSys bad_sector;
+  bad_sector.bad_spots.push_back({"/A.CHK", 0});
+  EXPECT_EQ(SysFiles(bad_sector).Copy(src / "A.CHK", out / "B.CHK.jpg"), EIO);
 
-  EXPECT_EQ(PosixFiles().Copy(src / "A.CHK", out / "missing/A.CHK.jpg"), ENOENT);
-  EXPECT_EQ(PosixFiles().Copy(src / "GONE.CHK", out / "GONE.CHK.jpg"), ENOENT);
-  EXPECT_EQ(PosixFiles().Copy(src / "A.CHK", out / (std::string(251, 'n') + ".CHK.bdsproj")),
+  FaultSys close_fails;  // NFS says a write failed only when the file is closed
+  close_fails.LikeExfatFuse().Fail(Op::Close, EIO, [](const std::string& p) { return p.find("/.orvik-") != std::string::npos; });
+  EXPECT_EQ(SysFiles(close_fails).Copy(src / "A.CHK", out / "B.CHK.jpg"), EIO);
+
+  EXPECT_EQ(SysFiles().Copy(src / "A.CHK", out / "missing/A.CHK.jpg"), kOutputFolderMissing);
+  EXPECT_EQ(SysFiles().Copy(src / "A.CHK", out / "A.CHK.jpg/B.CHK.jpg"), kOutputFolderMissing);
+  EXPECT_EQ(SysFiles().Copy(src / "GONE.CHK", out / "GONE.CHK.jpg"), ENOENT);
+  EXPECT_EQ(SysFiles().Copy(src / "A.CHK", out / (std::string(251, 'n') + ".CHK.bdsproj")),
             ENAMETOOLONG);
 
   EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"A.CHK.jpg"});  // no temporary left
@@ -168,7 +140,7 @@ TEST(Move, SameFileSystemNeverReplaces) {
   WriteFile(src / "A.CHK", "fragment");
   WriteFile(src / "B.CHK", "other");
   WriteFile(out / "B.CHK.jpg", "already here");
-  PosixFiles files;
+  SysFiles files;
 
   EXPECT_EQ(files.Move(src / "A.CHK", out / "A.CHK.jpg"), 0);
   EXPECT_FALSE(Exists(src / "A.CHK"));
@@ -178,31 +150,159 @@ TEST(Move, SameFileSystemNeverReplaces) {
   EXPECT_EQ(ReadFile(src / "B.CHK"), "other");
   EXPECT_EQ(ReadFile(out / "B.CHK.jpg"), "already here");
 
-  EXPECT_EQ(files.Move(src / "B.CHK", out / "missing/B.CHK.jpg"), ENOENT);
+  EXPECT_EQ(files.Move(src / "B.CHK", out / "missing/B.CHK.jpg"), kOutputFolderMissing);
+  EXPECT_EQ(files.Move(src / "B.CHK", out / "B.CHK.jpg/x"), kOutputFolderMissing);
+  EXPECT_EQ(files.Move(src / "GONE.CHK", out / "GONE.CHK.jpg"), ENOENT);
   EXPECT_EQ(ReadFile(src / "B.CHK"), "other");
 }
 
-TEST(Move, WithoutRenameNoReplaceSupportStillNeverReplaces) {
+// Without rename-without-replace the move falls back to a hard link; without
+// hard links too, to renaming onto a reservation. Neither ever replaces.
+class MoveWithout : public ::testing::TestWithParam<bool /* hard links either */> {};
+
+TEST_P(MoveWithout, RenameNoReplaceStillNeverReplaces) {
   TempDir src, out;
   WriteFile(src / "A.CHK", "fragment");
   WriteFile(src / "B.CHK", "other");
   WriteFile(out / "B.CHK.jpg", "already here");
-  FaultySys old_fs;
-  old_fs.no_replace_unsupported = true;
-  PosixFiles files(old_fs);
+  FaultSys old_fs;
+  old_fs.Fail(Op::RenameNoReplace, EINVAL);
+  if (GetParam()) old_fs.Fail(Op::Link, EPERM);
+  SysFiles files(old_fs);
   EXPECT_EQ(files.Move(src / "A.CHK", out / "A.CHK.jpg"), 0);
   EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), "fragment");
   EXPECT_FALSE(Exists(src / "A.CHK"));
   EXPECT_EQ(files.Move(src / "B.CHK", out / "B.CHK.jpg"), EEXIST);
   EXPECT_EQ(ReadFile(out / "B.CHK.jpg"), "already here");
   EXPECT_EQ(ReadFile(src / "B.CHK"), "other");
+  EXPECT_EQ(Entries(out.path()), (std::vector<std::string>{"A.CHK.jpg", "B.CHK.jpg"}));
+}
+
+// A failure removes what the move created (the link, the reservation) and
+// nothing else.
+TEST_P(MoveWithout, RenameNoReplaceFailuresTakeBackOnlyTheirOwn) {
+  TempDir src, out;
+  WriteFile(src / "A.CHK", "fragment");
+  FaultSys fs;
+  fs.Fail(Op::RenameNoReplace, EINVAL);
+  if (GetParam())
+    fs.Fail(Op::Link, EPERM).Fail(Op::Rename, EIO);  // the rename onto the reservation
+  else
+    fs.Fail(Op::Remove, EACCES, [](const std::string& p) { return p.ends_with("/A.CHK"); });
+  EXPECT_EQ(SysFiles(fs).Move(src / "A.CHK", out / "A.CHK.jpg"), GetParam() ? EIO : EACCES);
+  EXPECT_EQ(ReadFile(src / "A.CHK"), "fragment");
+  EXPECT_TRUE(Entries(out.path()).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Fallbacks, MoveWithout, ::testing::Bool(), [](const auto& info) {
+  return std::string(info.param ? "ReservationWithoutHardLinks" : "HardLink");
+});
+
+// A kill between reserving a name and renaming onto it leaves the empty
+// reservation and the note that names it; the next run's cleanup removes
+// both. A note whose move got as far as the rename leaves that file alone,
+// and a note a live move holds is left alone with its reservation.
+TEST(Reservation, LeftByAKillIsRemovedByTheNextRun) {
+  TempDir src, out;
+  WriteFile(out / ".orvik-77-0-reservation.tmp", "A.CHK.jpg\n");
+  WriteFile(out / "A.CHK.jpg", "");
+  WriteFile(out / ".orvik-77-1-reservation.tmp", "B.CHK.jpg\n");
+  WriteFile(out / "B.CHK.jpg", "the fragment, moved");
+  WriteFile(out / ".orvik-77-2-reservation.tmp", "C.CHK.jpg\n");
+  WriteFile(out / "C.CHK.jpg", "");
+  WriteFile(out / ".orvik-77-3-reservation.tmp", "../D.CHK.jpg\n");
+  WriteFile(src / "D.CHK.jpg", "");
+  const int live = ::open((out / ".orvik-77-2-reservation.tmp").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+  SysFiles().RemoveStaleTemps(out.path());
+  ::close(live);
+  EXPECT_EQ(Entries(out.path()),
+            (std::vector<std::string>{".orvik-77-2-reservation.tmp", "B.CHK.jpg", "C.CHK.jpg"}));
+  EXPECT_TRUE(Exists(src / "D.CHK.jpg"));
+
+  WriteFile(src / "A.CHK", "fragment a");
+  FaultSys exfat;
+  exfat.LikeExfatFuse();
+  EXPECT_EQ(SysFiles(exfat).Move(src / "A.CHK", out / "A.CHK.jpg"), 0);
+  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), "fragment a");
+}
+
+// A kill at any call of a move onto a reservation: the next run's cleanup
+// leaves the fragment in one place, whole, and nothing else.
+TEST(Reservation, KilledAtEveryStep) {
+  for (long stop = 1;; ++stop) {
+    SCOPED_TRACE("stopped before call " + std::to_string(stop));
+    TempDir src, out;
+    WriteFile(src / "A.CHK", "fragment");
+    FaultSys exfat;
+    exfat.LikeExfatFuse();
+    struct Killed {};
+    exfat.before = [&](Op, const std::string&) {
+      if (exfat.calls == stop) throw Killed{};
+    };
+    bool finished = false;
+    try {
+      finished = SysFiles(exfat).Move(src / "A.CHK", out / "A.CHK.jpg") == 0;
+    } catch (const Killed&) {
+    }
+    // Handles the "kill" left open hold no lock after a real kill: drop them.
+    for (int fd = 3; fd < 1024; ++fd) ::flock(fd, LOCK_UN);
+    SysFiles().RemoveStaleTemps(out.path());
+    const bool moved = Exists(out / "A.CHK.jpg");
+    EXPECT_NE(moved, Exists(src / "A.CHK"));
+    EXPECT_EQ(ReadFile(moved ? out / "A.CHK.jpg" : src / "A.CHK"), "fragment");
+    EXPECT_EQ(Entries(out.path()), moved ? std::vector<std::string>{"A.CHK.jpg"} : std::vector<std::string>{});
+    if (finished || HasFailure()) break;
+  }
+}
+
+// Named temporaries (where there are no unnamed ones) that no live writer
+// holds are removed; held ones, look-alikes and other entries stay.
+TEST(StaleTemps, OnlyThoseNoLiveWriterHolds) {
+  TempDir out;
+  WriteFile(out / ".orvik-123-0.tmp", "left by a killed run");
+  WriteFile(out / ".orvik-123-1.tmp", "being written");
+  WriteFile(out / ".orvik-123-2.tmpx", "not ours");
+  WriteFile(out / "orvik-123-3.tmp", "not ours");
+  WriteFile(out / "FILE0000.CHK.jpg", "an output");
+  ::mkdir((out / ".orvik-dir.tmp").c_str(), 0755);
+  ::symlink((out / "FILE0000.CHK.jpg").c_str(), (out / ".orvik-link.tmp").c_str());
+  const int writer = ::open((out / ".orvik-123-1.tmp").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+  SysFiles().RemoveStaleTemps(out.path());
+  ::close(writer);
+  EXPECT_EQ(Entries(out.path()),
+            (std::vector<std::string>{".orvik-123-1.tmp", ".orvik-123-2.tmpx", ".orvik-dir.tmp",
+                                      ".orvik-link.tmp", "FILE0000.CHK.jpg", "orvik-123-3.tmp"}));
+}
+
+// Where there are no unnamed files, a copy in progress is a named, locked
+// temporary, which a cleanup meanwhile (another run starting) leaves alone.
+TEST(StaleTemps, ACopyInProgressIsHeld) {
+  TempDir src, out;
+  const std::string data(3 << 20, 'c');
+  WriteFile(src / "A.CHK", data);
+  FaultSys exfat;
+  exfat.LikeExfatFuse();
+  SysFiles files(exfat);
+  int cleanups = 0;
+  files.SetHandleInput([&] {
+    if (cleanups++ == 0) {
+      SysFiles().RemoveStaleTemps(out.path());
+      EXPECT_EQ(Entries(out.path()).size(), 1u);
+    }
+  });
+  EXPECT_EQ(files.Copy(src / "A.CHK", out / "A.CHK.jpg"), 0);
+  EXPECT_GT(cleanups, 0);
+  EXPECT_EQ(ReadFile(out / "A.CHK.jpg"), data);
+  EXPECT_EQ(Entries(out.path()), std::vector<std::string>{"A.CHK.jpg"});
 }
 
 TEST(Move, OnlyRegularFiles) {
   TempDir src, out;
   ::mkdir((src / "SUB.CHK").c_str(), 0755);
   ::symlink("nowhere", (src / "LINK.CHK").c_str());
-  PosixFiles files;
+  SysFiles files;
   EXPECT_EQ(files.Move(src / "SUB.CHK", out / "SUB.CHK.x"), EISDIR);
   EXPECT_EQ(files.Move(src / "LINK.CHK", out / "LINK.CHK.x"), EINVAL);
   EXPECT_TRUE(Entries(out.path()).empty());
@@ -212,8 +312,7 @@ TEST(Move, OnlyRegularFiles) {
 class CrossDeviceMove : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!Exists("/dev/shm") || SameDevice("/dev/shm", "/tmp"))
-      GTEST_SKIP() << "/dev/shm and /tmp are one file system here; no cross-device move to test";
+    if (const std::string why = test::NoSecondFileSystem(); !why.empty()) GTEST_SKIP() << why;
     src_ = std::make_unique<TempDir>("/dev/shm");
     out_ = std::make_unique<TempDir>("/tmp");
   }
@@ -223,7 +322,7 @@ class CrossDeviceMove : public ::testing::Test {
 TEST_F(CrossDeviceMove, CopiesThenRemovesTheFragment) {
   const std::string data(3 << 20, 'm');
   WriteFile(*src_ / "A.CHK", data);
-  EXPECT_EQ(PosixFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), 0);
+  EXPECT_EQ(SysFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), 0);
   EXPECT_EQ(ReadFile(*out_ / "A.CHK.avi"), data);
   EXPECT_FALSE(Exists(*src_ / "A.CHK"));
   EXPECT_EQ(Entries(out_->path()), std::vector<std::string>{"A.CHK.avi"});
@@ -233,24 +332,31 @@ TEST_F(CrossDeviceMove, NeverReplacesAndFailuresLeaveTheFragment) {
   const std::string data(2 << 20, 'f');
   WriteFile(*src_ / "A.CHK", data);
   WriteFile(*out_ / "A.CHK.avi", "already here");
-  EXPECT_EQ(PosixFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), EEXIST);
+  EXPECT_EQ(SysFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), EEXIST);
   EXPECT_EQ(ReadFile(*out_ / "A.CHK.avi"), "already here");
 
-  FaultySys disk_full;
-  disk_full.write_budget = 1 << 20;
-  EXPECT_EQ(PosixFiles(disk_full).Move(*src_ / "A.CHK", *out_ / "B.CHK.avi"), ENOSPC);
-
-  FaultySys flush_fails;
-  flush_fails.fail_fsync_errno = EIO;
-  EXPECT_EQ(PosixFiles(flush_fails).Move(*src_ / "A.CHK", *out_ / "C.CHK.avi"), EIO);
-
-  FaultySys read_fails;
-  read_fails.fail_pread_errno = EIO;
-  EXPECT_EQ(PosixFiles(read_fails).Move(*src_ / "A.CHK", *out_ / "D.CHK.avi"), EIO);
-
-  FaultySys keep_source;
-  keep_source.fail_unlink_of_source = EACCES;
-  EXPECT_EQ(PosixFiles(keep_source).Move(*src_ / "A.CHK", *out_ / "E.CHK.avi"), EACCES);
+  // Each with unnamed and with named temporaries.
+  const auto is_source = [](const std::string& p) { return IsChkName(p); };
+  for (bool named : {false, true}) {
+    FaultSys disk_full;
+    disk_full.space_dir = out_->path();
+    disk_full.free_space = 1 << 20;
+    FaultSys flush_fails;
+    flush_fails.Fail(Op::Flush, EIO);
+    FaultSys folder_flush_fails;
+    folder_flush_fails.Fail(Op::FlushFolder, EIO);
+    FaultSys read_fails;
+    read_fails.bad_spots.push_back({"/A.CHK", 1 << 20});
+    FaultSys keep_source;
+    keep_source.Fail(Op::Remove, EACCES, is_source);
+    for (FaultSys* fs : {&disk_full, &flush_fails, &folder_flush_fails, &read_fails, &keep_source})
+      if (named) fs->LikeExfatFuse();
+    EXPECT_EQ(SysFiles(disk_full).Move(*src_ / "A.CHK", *out_ / "B.CHK.avi"), ENOSPC);
+    EXPECT_EQ(SysFiles(flush_fails).Move(*src_ / "A.CHK", *out_ / "C.CHK.avi"), EIO);
+    EXPECT_EQ(SysFiles(folder_flush_fails).Move(*src_ / "A.CHK", *out_ / "C.CHK.avi"), EIO);
+    EXPECT_EQ(SysFiles(read_fails).Move(*src_ / "A.CHK", *out_ / "D.CHK.avi"), EIO);
+    EXPECT_EQ(SysFiles(keep_source).Move(*src_ / "A.CHK", *out_ / "E.CHK.avi"), EACCES);
+  }
 
   EXPECT_EQ(ReadFile(*src_ / "A.CHK"), data);
   EXPECT_EQ(Entries(out_->path()), std::vector<std::string>{"A.CHK.avi"});

@@ -17,7 +17,7 @@ std::string Hex(const std::string& bytes) { return BufToHex(bytes.data(), static
 
 // Identification from header bytes, with a scan that must not be reached.
 std::string Identify(const std::string& bytes) {
-  return IdentifyExt(Hex(bytes), [](const std::vector<std::string>&) -> std::int32_t {
+  return IdentifyExt(Hex(bytes), [](const ScanRule&) -> std::int32_t {
     ADD_FAILURE() << "a header row should have decided";
     return -1;
   });
@@ -117,8 +117,8 @@ TEST(HeaderRows, MatchingIsOnTheHexTextNotTheBytes) {
 TEST(Chain, ConfirmedRowsEndTheChain) {
   std::vector<std::vector<std::string>> scans;
   auto scan_answer = [&](std::int32_t answer) {
-    return [&scans, answer](const std::vector<std::string>& list) {
-      scans.push_back(list);
+    return [&scans, answer](const ScanRule& rule) {
+      scans.push_back(rule.patterns());
       return answer;
     };
   };
@@ -156,8 +156,8 @@ TEST(Chain, ConfirmedRowsAreTriedInOrder) {
     EXPECT_EQ(rows[i].number, 36 + static_cast<int>(i));
     std::vector<std::string> seen;
     const std::string ext = IdentifyExt("00" + std::string(rows[i].header) + "00",
-                                        [&](const std::vector<std::string>& list) {
-                                          seen = list;
+                                        [&](const ScanRule& rule) {
+                                          seen = rule.patterns();
                                           return 0;
                                         });
     EXPECT_EQ(ext, rows[i].extension[0]) << "row " << rows[i].number;
@@ -165,6 +165,24 @@ TEST(Chain, ConfirmedRowsAreTriedInOrder) {
     std::size_t longest = 0;
     for (const auto& p : seen) longest = std::max(longest, p.size());
     EXPECT_LE(longest, 254u);
+  }
+}
+
+TEST(Chain, EachConfirmedRowHandsOverOneRuleForEveryFile) {
+  // Prepared once per row, not per file: the same rule each time, holding the row's list.
+  const auto rows = ConfirmedRows();
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::vector<const ScanRule*> handed;
+    const DeepScan scan = [&](const ScanRule& rule) {
+      handed.push_back(&rule);
+      return -1;
+    };
+    const std::string header = "00" + std::string(rows[i].header) + "00";
+    IdentifyExt(header, scan);
+    IdentifyExt(header, scan);
+    ASSERT_EQ(handed.size(), 2u) << "row " << rows[i].number;
+    EXPECT_EQ(handed[0], handed[1]) << "row " << rows[i].number;
+    EXPECT_EQ(handed[0]->patterns(), std::vector<std::string>(rows[i].list.begin(), rows[i].list.end()));
   }
 }
 
@@ -187,7 +205,7 @@ std::string WalkRows(std::string_view hex, const DeepScan& scan) {
   }
   for (const ConfirmedRow& row : ConfirmedRows()) {
     if (!Occurs(hex, row.header)) continue;
-    const std::int32_t found = scan(std::vector<std::string>(row.list.begin(), row.list.end()));
+    const std::int32_t found = scan(ScanRule(std::vector<std::string>(row.list.begin(), row.list.end())));
     if (found < 0 || static_cast<std::size_t>(found) >= row.extension.size()) return {};
     return std::string(row.extension[static_cast<std::size_t>(found)]);
   }
@@ -202,8 +220,8 @@ TEST(Chain, OnePassAnswersAsTheWalkOfRows) {
   for (const HeaderRow& row : HeaderRows())
     all.insert(all.end(), row.patterns.begin(), row.patterns.end());
   for (const ConfirmedRow& row : ConfirmedRows()) all.push_back(row.header);
-  const DeepScan scan = [](const std::vector<std::string>& list) {
-    return static_cast<std::int32_t>(list.size() % 3) - 1;
+  const DeepScan scan = [](const ScanRule& rule) {
+    return static_cast<std::int32_t>(rule.patterns().size() % 3) - 1;
   };
 
   std::uint64_t state = 7;

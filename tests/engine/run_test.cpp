@@ -145,11 +145,15 @@ TEST_F(Run, RefusedRunsKeepTheEarlierLog) {
 
 TEST_F(Run, EmptyOrMissingSourceFolderGivesTheShortLog) {
   view.status = "from the run before";
+  // A folder that cannot be listed is said in one line after the count line.
   for (const std::string& source : {src.path(), src / "missing", src.path() + " "}) {
     view.source = source;
     Go();
-    EXPECT_EQ(view.log, (Lines{"Geht los...", kSep, "0 .CHK Dateien im VZ gefunden!", kSep, "Ende :)",
-                               "Ich hoffe, ich konnte dir helfen!"}))
+    Lines expected{"Geht los...", kSep, "0 .CHK Dateien im VZ gefunden!", kSep, "Ende :)",
+                   "Ich hoffe, ich konnte dir helfen!"};
+    if (source != src.path())
+      expected.insert(expected.begin() + 3, " !! Verzeichnis nicht lesbar: " + source + " (nicht gefunden)");
+    EXPECT_EQ(view.log, expected)
         << source;
   }
   EXPECT_EQ(view.status, "from the run before");
@@ -193,20 +197,24 @@ TEST_F(Run, MoveOntoAnExistingFileLeavesTheFragmentAndSaysSo) {
   EXPECT_EQ(Entries(src.path()), (Lines{"FILE0000.CHK", "FILE0001.CHK"}));
 }
 
-TEST_F(Run, CopyReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
+// A repeated copy finds its earlier outputs identical and says nothing; an
+// output that differs (another fragment of the same name) is never replaced.
+TEST_F(Run, CopyNeverReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
   ThreeFragments();
   view.mode = 0;
   view.output = src.path();  // copies land next to the fragments
   Go();
   Go();
   EXPECT_EQ(view.log[2], "3 .CHK Dateien im VZ gefunden!");  // the copies are not fragments
+  EXPECT_EQ(view.log[5], kSep);  // two per-file lines and no failure line
   EXPECT_EQ(Entries(src.path()), (Lines{"FILE0000.CHK", "FILE0000.CHK.jpg", "FILE0001.CHK", "FILE0002.CHK",
                                         "FILE0002.CHK.pdf"}));
 
-  WriteFile(out / "FILE0002.CHK.pdf", "stale");
+  WriteFile(out / "FILE0002.CHK.pdf", "another FILE0002");
   view.output = out.path();
   Go();
-  EXPECT_EQ(ReadFile(out / "FILE0002.CHK.pdf"), "%PDF-1.4 body");
+  EXPECT_EQ(ReadFile(out / "FILE0002.CHK.pdf"), "another FILE0002");
+  EXPECT_EQ(view.log[5], " !! Kopieren fehlgeschlagen: FILE0002.CHK (Datei existiert bereits)");
 }
 
 TEST_F(Run, CopyIntoAMissingOutputFolderSaysWhy) {
@@ -215,8 +223,8 @@ TEST_F(Run, CopyIntoAMissingOutputFolderSaysWhy) {
   view.output = out / "missing";
   Language = 1;
   Go();
-  EXPECT_EQ(view.log[4], " !! Copy failed: FILE0000.CHK (not found)");
-  EXPECT_EQ(view.log[6], " !! Copy failed: FILE0002.CHK (not found)");
+  EXPECT_EQ(view.log[4], " !! Copy failed: FILE0000.CHK (output folder not found)");
+  EXPECT_EQ(view.log[6], " !! Copy failed: FILE0002.CHK (output folder not found)");
   EXPECT_EQ(view.log[10], "therefor identified: 2");
 }
 
@@ -292,15 +300,14 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
   view.mode = 0;
   int during_copy = 0;
   view.on_events = [&] {
-    for (const std::string& name : Entries(out.path()))
-      if (name.rfind(kTempPrefix, 0) == 0) ++during_copy;
+    if (view.log.back().starts_with(" --> BIG.CHK") && !Exists(out / "BIG.CHK.jpg")) ++during_copy;
   };
   Go();
   EXPECT_EQ(during_copy, 3);  // after each but the last of four 1 MiB blocks
   EXPECT_EQ(view.events, 2 + 2 + 1 + 3);
   EXPECT_EQ(Entries(out.path()), (Lines{"BIG.CHK.jpg", "SMALL.CHK.pdf"}));
   EXPECT_EQ(ReadFile(out / "BIG.CHK.jpg"), big);
-  EXPECT_FALSE(DefaultFiles().SetIdle({})) << "the run leaves no idle behind";
+  EXPECT_FALSE(DefaultFiles().SetHandleInput({})) << "the run leaves no idle behind";
 }
 
 // Both listings of a large folder let the window process events while they

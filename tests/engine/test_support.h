@@ -55,6 +55,18 @@ inline bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Why /dev/shm cannot serve as a second file system beside /tmp here, or ""
+// when it can: it must exist, be writable (some sandboxes mount it read-only)
+// and lie on another device.
+inline std::string NoSecondFileSystem() {
+  struct stat shm, tmp;
+  if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
+    return "/dev/shm is missing or not writable here; no cross-device case";
+  if (::stat("/tmp", &tmp) == 0 && shm.st_dev == tmp.st_dev)
+    return "/dev/shm and /tmp are one file system here; no cross-device case";
+  return {};
+}
+
 // Entries of a folder, sorted, without "." and "..".
 inline std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> names;

@@ -362,6 +362,11 @@ class MainWindowTest : public QObject {
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QRadioButton* move = Radio(&w, "Verschieben");
+    // The window starts with the focus on the selected option; Space there
+    // changes nothing.
+    QCOMPARE(QApplication::focusWidget(), move);
+    QTest::keyClick(move, Qt::Key_Space);
+    QCOMPARE(Find<TRadioGroup>(&w, "RadioGroup1")->ItemIndex(), 1);
     move->setFocus();
     QCOMPARE(QApplication::focusWidget(), move);
     const QList<QWidget*> expected = {
@@ -374,10 +379,28 @@ class MainWindowTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
       QCOMPARE(QApplication::focusWidget(), next);
     }
-    // And back into the options from Go.
+    // And back into the options from Go, on the selected one.
     Find<QWidget>(&w, "Button2")->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    QCOMPARE(QApplication::focusWidget()->parentWidget(), Find<QWidget>(&w, "RadioGroup1"));
+    QCOMPARE(QApplication::focusWidget(), move);
+  }
+
+  // Each flag appears pixel for pixel in the button's rendering: at its own
+  // size, neither shrunk nor blurred.
+  void flagsDrawnOneToOne() {
+    TfrmMain w;
+    Show(w);
+    const std::pair<const char*, const char*> flags[] = {{"SpeedButton1", ":/pictures/flag_de.png"},
+                                                         {"SpeedButton2", ":/pictures/flag_uk.png"}};
+    for (const auto& [button, file] : flags) {
+      const QImage flag = QImage(file).convertToFormat(QImage::Format_ARGB32);
+      const QImage shown = Find<QWidget>(&w, button)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+      bool found = false;
+      for (int y = 0; !found && y + flag.height() <= shown.height(); ++y)
+        for (int x = 0; !found && x + flag.width() <= shown.width(); ++x)
+          found = shown.copy(x, y, flag.width(), flag.height()) == flag;
+      QVERIFY2(found, button);
+    }
   }
 
   void logFollowsItsNewestLine() {

@@ -114,6 +114,51 @@ class WidgetsTest : public QObject {
     QVERIFY(b[2]->y() > b[0]->y());
   }
 
+  // One Tab stop for the group, on the selected option or else the first;
+  // arrows move between the options, selecting as they go once one is.
+  void radioGroupKeyboard() {
+    QWidget window;
+    // In the focus chain in the order of creation, the options inside the group.
+    auto* before = new QLineEdit(&window);
+    auto* group = new TRadioGroup(&window);
+    group->SetColumns(3);
+    group->SetItems({"one", "two", "three"});
+    group->setGeometry(0, 30, 335, 40);
+    auto* after = new QLineEdit(&window);
+    after->move(0, 80);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const QList<QRadioButton*> b = Buttons(*group);
+    const auto tab_from = [](QWidget* from, Qt::Key key = Qt::Key_Tab) {
+      from->setFocus();
+      QTest::keyClick(from, key);
+      return QApplication::focusWidget();
+    };
+
+    group->SetItemIndex(1);
+    QCOMPARE(tab_from(before), b[1]);
+    QCOMPARE(tab_from(b[1]), after);
+    QCOMPARE(tab_from(after, Qt::Key_Backtab), b[1]);
+    QCOMPARE(tab_from(b[1], Qt::Key_Backtab), before);
+    b[1]->setFocus();
+    QTest::keyClick(b[1], Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), b[2]);
+    QCOMPARE(group->ItemIndex(), 2);
+    QCOMPARE(tab_from(before), b[2]);  // the stop followed the selection
+    QTest::keyClick(b[2], Qt::Key_Space);
+    QCOMPARE(group->ItemIndex(), 2);
+
+    // None selected (as after a language switch): Tab enters on the first,
+    // arrows move without selecting.
+    group->SetItems({"eins", "zwei", "drei"});
+    QCOMPARE(tab_from(before), b[0]);
+    QTest::keyClick(b[0], Qt::Key_Right);
+    QCOMPARE(QApplication::focusWidget(), b[1]);
+    QCOMPARE(group->ItemIndex(), -1);
+    QTest::keyClick(b[1], Qt::Key_Space);
+    QCOMPARE(group->ItemIndex(), 1);
+  }
+
   void folderFieldButton() {
     TDirectoryEdit edit;
     edit.resize(307, 21);

@@ -1,0 +1,14 @@
+#include <windows.h>
+
+#include "terminal.h"
+
+namespace orvik::cli {
+
+bool StderrIsTerminal() {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
+bool UserLanguageIsGerman() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN; }
+
+}  // namespace orvik::cli
