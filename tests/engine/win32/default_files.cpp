@@ -52,6 +52,7 @@ class ReadOnlyWin32Files : public FileServices {
   }
   int Copy(const std::string&, const std::string&) override { return ENOSYS; }
   int Move(const std::string&, const std::string&) override { return ENOSYS; }
+  void RemoveStaleTemps(const std::string&) override {}
 };
 
 }  // namespace
