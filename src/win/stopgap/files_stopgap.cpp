@@ -1,6 +1,6 @@
 // Stand-in Windows file services for the window until the engine's own land:
-// reads and lists over the Win32 layer, copies with CopyFileW and moves
-// without replacing. Not built once the engine compiles its run for Windows.
+// reads and lists over the Win32 layer, copies with CopyFileW and moves,
+// neither replacing anything. Not built once the engine compiles its run for Windows.
 #include <windows.h>
 
 #include <cerrno>
@@ -56,11 +56,13 @@ class StopgapFiles : public FileServices {
     std::wstring from, to;
     if (int err = win32::NativePath(src, from)) return err;
     if (int err = win32::NativePath(dst, to)) return err;
-    return CopyFileW(from.c_str(), to.c_str(), FALSE) ? 0 : win32::LastErrno();
+    // Never onto an existing file.
+    return CopyFileW(from.c_str(), to.c_str(), TRUE) ? 0 : win32::LastErrno();
   }
   int Move(const std::string& src, const std::string& dst) override {
     return win32::MoveNoReplace(src, dst);
   }
+  void RemoveStaleTemps(const std::string&) override {}
 };
 
 }  // namespace
