@@ -119,10 +119,14 @@ TEST_F(AboutWindow, TextsAndPlaces) {
 
   // Sizeable, but nothing moves or stretches with the window.
   const RECT ok = Geometry(InfoControl(*frmInfo, "Button1"));
+  RECT frame;
+  GetWindowRect(h, &frame);
   SetWindowPos(h, nullptr, 0, 0, S(h, 400), S(h, 500), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_THICKFRAME);
   const RECT after = Geometry(InfoControl(*frmInfo, "Button1"));
   EXPECT_TRUE(EqualRect(&ok, &after));
+  SetWindowPos(h, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 struct Link {
