@@ -2,9 +2,10 @@
 // its controls: types the folders, picks an option, clicks flags and Go, and
 // prints the log as the window shows it.
 //
-//   drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]
+//   drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move|none [en]
 //       prints Memo1's lines after the run, closes the program, and exits
-//       with the program's exit status
+//       with the program's exit status; "none" picks no option after a
+//       language switch, so files are only identified
 //   drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]
 //       shows main-de, main-en, about-en and about-de (after a Copy run over
 //       the folders, if given); before each it prints "shot NAME" and waits
@@ -126,12 +127,16 @@ int Finish(Program& program) {
   return static_cast<int>(code);
 }
 
-void RunOver(const Program& program, const std::wstring& source, const std::wstring& output, bool copy,
-             bool english) {
-  if (english) Click(Control(program.main, "SpeedButton2"));
+void RunOver(const Program& program, const std::wstring& source, const std::wstring& output,
+             const std::wstring& action, bool english) {
+  // A switch clears the options; "none" switches there and back again.
+  if (english || action == L"none") Click(Control(program.main, "SpeedButton2"));
+  if (!english && action == L"none") Click(Control(program.main, "SpeedButton1"));
   Type(Control(program.main, "DirectoryEdit1"), source);
   Type(Control(program.main, "DirectoryEdit2"), output);
-  Click(Option(program.main, english ? (copy ? L"Copy" : L"Move") : (copy ? L"Kopieren" : L"Verschieben")));
+  const bool copy = action == L"copy";
+  if (action != L"none")
+    Click(Option(program.main, english ? (copy ? L"Copy" : L"Move") : (copy ? L"Kopieren" : L"Verschieben")));
   Click(Control(program.main, "Button2"));
 }
 
@@ -151,7 +156,7 @@ int wmain(int argc, wchar_t** argv) {
   Program program;
   if (mode == L"run" && (argc == 6 || argc == 7)) {
     if (!Start(argv[2], program)) return 2;
-    RunOver(program, argv[3], argv[4], std::wstring(argv[5]) == L"copy", argc == 7);
+    RunOver(program, argv[3], argv[4], argv[5], argc == 7);
     const std::string log = Utf8(TextOf(Control(program.main, "Memo1")));
     std::string lines;
     for (char c : log)
@@ -162,7 +167,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"shots" && (argc == 3 || argc == 5)) {
     if (!Start(argv[2], program)) return 2;
-    if (argc == 5) RunOver(program, argv[3], argv[4], true, false);
+    if (argc == 5) RunOver(program, argv[3], argv[4], L"copy", false);
     Shot("main-de");
     Click(Control(program.main, "SpeedButton2"));
     Shot("main-en");
@@ -176,7 +181,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Finish(program);
   }
-  std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]\n"
+  std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move|none [en]\n"
                        "       drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]\n");
   return 2;
 }
