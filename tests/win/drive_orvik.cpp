@@ -7,9 +7,10 @@
 //       with the program's exit status; "none" picks no option after a
 //       language switch, so files are only identified
 //   drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]
-//       shows main-de, main-en, about-en and about-de (after a Copy run over
-//       the folders, if given); before each it prints "shot NAME" and waits
-//       for a line on stdin, so that a script can take the picture
+//       shows main-de, main-en, about-en, about-de and the folder picker of
+//       the source field (after a Copy run over the folders, if given);
+//       before each it prints "shot NAME" and waits for a line on stdin, so
+//       that a script can take the picture
 #include <windows.h>
 
 #include <cstdio>
@@ -178,6 +179,13 @@ int wmain(int argc, wchar_t** argv) {
       Shot(name);
       Click(Control(about, "Button1"));
       Click(Control(program.main, "SpeedButton1"));
+    }
+    // The system's folder picker, opened by the field's button.
+    PostMessageW(FindDescendant(Control(program.main, "DirectoryEdit1"), kFieldButton), BM_CLICK, 0, 0);
+    if (HWND picker = WaitForTop(program.process.dwProcessId, L"#32770", true)) {
+      Shot("picker");
+      PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
+      Sleep(500);
     }
     return Finish(program);
   }
