@@ -472,6 +472,7 @@ TEST_F(MainWindow, Layout) {
   EXPECT_EQ(memo.top, S(h, 232));
   EXPECT_EQ(memo.bottom, status.top);
   EXPECT_EQ(status.bottom, client.bottom);
+  EXPECT_EQ(status.bottom - status.top, S(h, 23));
   EXPECT_EQ(memo.right, client.right);
   // Labels keep their corner and fit their text without running under the
   // folder fields.
