@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "deepscan.h"
 #include "hex.h"
+#include "second_opinion.h"
 #include "signatures.h"
 
 namespace orvik {
@@ -83,7 +84,24 @@ int CountEntries(FileServices& files, const std::string& folder) {
   return static_cast<int>(std::min<std::size_t>(names.size(), std::numeric_limits<int>::max()));
 }
 
-FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name) {
+// " !! Second opinion failed: FILE0007.CHK (reason)": the fragment keeps
+// what the chain gave it.
+void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, FileReport& report) {
+  const Opinion said = second_opinion.Ask(*CurFile);
+  if (said.failed) {
+    report.opinion_error = said.error != 0          ? Reason(said.error)
+                           : !said.message.empty() ? said.message
+                                                   : std::string(Tr(Text::SecondOpinionUnknownError));
+    view.AppendLog(" !! " + std::string(Tr(Text::SecondOpinionFailed)) + report.name + " (" +
+                   report.opinion_error + ")");
+    return;
+  }
+  report.magic_ext = said.ext;
+  report.ext = ChosenExt(report.rule_ext, said.ext);
+}
+
+FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name,
+                       SecondOpinion* second_opinion) {
   FileReport report;
   report.name = name;
   report.path = JoinPath(view.Settings().source, name);
@@ -99,19 +117,23 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
   {
     const std::string hex = BufToHex(header, got);
     ScanReporter scan(view);
-    report.ext = IdentifyExt(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
-      if (!CurFile) return -1;
-      return ScanFile(*CurFile, patterns, &scan);
-    });
+    const ChainAnswer chain =
+        IdentifyExtRow(hex, [&](const std::vector<std::string>& patterns) -> std::int32_t {
+          if (!CurFile) return -1;
+          return ScanFile(*CurFile, patterns, &scan);
+        });
+    report.rule_ext = Trim(chain.ext).empty() ? std::string() : chain.ext;
+    report.row = chain.row;
+    report.ext = report.rule_ext;
   }
+  if (second_opinion && CurFile && got > 0 && WantsSecondOpinion(report.rule_ext))
+    AskSecondOpinion(view, *second_opinion, report);
   CurFile.reset();  // closed before anything is copied or moved
 
-  if (Trim(report.ext).empty()) {
-    report.ext.clear();
-    return report;
-  }
+  if (report.ext.empty()) return report;
 
-  view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13));
+  view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13) +
+                 (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
   // Mode and paths are read afresh: an option or folder changed while this
   // file was being scanned applies to it.
@@ -148,10 +170,10 @@ std::string FormatPercent(double value) {
 }
 
 std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name) {
-  return ProcessFile(view, files, name).ext.empty() ? 0 : 1;
+  return ProcessFile(view, files, name, nullptr).ext.empty() ? 0 : 1;
 }
 
-RunTotals RecoveryRun(RunView& view, FileServices& files) {
+RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion) {
   RunTotals totals;
   Files bar(view);
 
@@ -202,9 +224,9 @@ RunTotals RecoveryRun(RunView& view, FileServices& files) {
         break;
       }
       std::pop_heap(names.begin(), end, later);
-      const FileReport report = ProcessFile(view, files, *(end - 1));
+      const FileReport report = ProcessFile(view, files, *(end - 1), second_opinion);
       if (!report.ext.empty()) ++totals.identified;
-      if (report.error != 0) ++totals.failures;
+      if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
       bar.Step();
       bar.ShowStatus();
