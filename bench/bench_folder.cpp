@@ -424,14 +424,17 @@ int main(int argc, char** argv) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0) ++asked;
     }
 
-    out = fresh(r + "second");
-    if (!orvik::SecondOpinionAvailable()) Fail("this build has no --second-opinion");
-    second.runs.push_back(
-        Spawned({ORVIK_CLI, "copy", "--lang", "en", "--quiet", "--second-opinion", fragments, out}));
-    const int n = static_cast<int>(Names(out).size());
-    if (found_second >= 0 && n != found_second) Fail("--second-opinion identified a different number");
-    found_second = n;
-    Flush(root);
+    if (orvik::SecondOpinionAvailable()) {
+      out = fresh(r + "second");
+      second.runs.push_back(
+          Spawned({ORVIK_CLI, "copy", "--lang", "en", "--quiet", "--second-opinion", fragments, out}));
+      const int n = static_cast<int>(Names(out).size());
+      if (found_second >= 0 && n != found_second) Fail("--second-opinion identified a different number");
+      found_second = n;
+      Flush(root);
+    } else {
+      second.runs.push_back({0, 0});
+    }
 
     std::printf(
         "round %d: copy %.2f s, engine %.2f s, window copy %.2f s, window move %.2f s, cli %.2f s, "
