@@ -36,11 +36,19 @@ class MagicOpinion : public SecondOpinion {
     }
     if (got == 0) return opinion;  // nothing to look at: no opinion
 
+    // Each question costs libmagic a full pass over its database, 0.4 ms for
+    // random bytes and 1 to 2 ms for plain text, so it is asked once where
+    // that settles it. The MIME type comes first: for the types in our table
+    // its answer is the one the extension list would give, and plain text
+    // and a few common types have only a MIME type. A bare ZIP's is asked
+    // again, since a format built on ZIP may show only in its extension.
     std::string extensions, mime;
-    if (!Describe(MAGIC_EXTENSION, got, extensions, opinion) ||
-        !Describe(MAGIC_MIME_TYPE, got, mime, opinion))
-      return opinion;
-    opinion.ext = MagicExtension(extensions, mime);
+    if (!Describe(MAGIC_MIME_TYPE, got, mime, opinion)) return opinion;
+    if (mime != "application/zip") opinion.ext = MagicExtension("", mime);
+    if (opinion.ext.empty()) {
+      if (!Describe(MAGIC_EXTENSION, got, extensions, opinion)) return opinion;
+      opinion.ext = MagicExtension(extensions, mime);
+    }
     return opinion;
   }
 

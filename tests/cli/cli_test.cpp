@@ -431,35 +431,36 @@ TEST_F(SecondOpinionFixtures, CopyLogsWithAndWithout) {
 }
 
 // A fragment per pattern of every header row: with the option each keeps the
-// chain's answer and names its row.
+// chain's answer, and names its row.
 TEST(Cli, SecondOpinionLeavesEveryHeaderRowsAnswer) {
   TempDir src;
-  std::map<std::string, std::pair<std::string, int>> expected;  // name -> ext, row
+  std::map<std::string, const HeaderRow*> rows;  // fragment -> the row it is made for
   for (const HeaderRow& row : HeaderRows()) {
-    for (std::size_t p = 0; p < row.patterns.size(); ++p) {
+    const std::size_t usable = row.condition == Condition::PresentSecondAbsent ? 1 : row.patterns.size();
+    for (std::size_t p = 0; p < usable; ++p) {
       std::string digits(row.patterns[p]);
       if (digits.size() % 2) digits += "9";
       const std::string name = "ROW" + std::to_string(row.number) + "_" + std::to_string(p) + ".CHK";
       const std::string bytes = Bytes("11" + digits + "11");
       WriteFile(src / name, bytes);
-      const ChainAnswer chain = Chain(bytes);
-      EXPECT_EQ(chain.ext, IdentifyExt(BufToHex(reinterpret_cast<const unsigned char*>(bytes.data()),
-                                                static_cast<std::int64_t>(bytes.size())),
-                                       {}));
-      expected[name] = {chain.ext, chain.row};
+      const std::string hex = BufToHex(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<std::int64_t>(bytes.size()));
+      EXPECT_EQ(IdentifyExt(hex, {}), row.extension) << name;
+      const ChainAnswer chain = IdentifyExtRow(hex, {});
+      EXPECT_EQ(chain.ext, row.extension) << name;
+      EXPECT_EQ(chain.row, row.number) << name;
+      rows[name] = &row;
     }
   }
   const Result r = Cli({"--json", "--second-opinion", "identify", src.path()});
   ASSERT_EQ(r.status, 0) << r.err;
   auto objects = ByName(r);
-  for (const auto& [name, answer] : expected) {
-    if (answer.first.empty()) continue;  // row 34's second pattern alone: no row decides
-    EXPECT_EQ(objects[name]["ext"], answer.first) << name;
-    EXPECT_EQ(objects[name]["rule_ext"], answer.first) << name;
-    EXPECT_EQ(objects[name]["row"], answer.second) << name;
+  ASSERT_EQ(objects.size(), rows.size());
+  for (const auto& [name, row] : rows) {
+    EXPECT_EQ(objects[name]["ext"], row->extension) << name;
+    EXPECT_EQ(objects[name]["rule_ext"], row->extension) << name;
+    EXPECT_EQ(objects[name]["row"], row->number) << name;
   }
-  EXPECT_EQ(objects["ROW34_0.CHK"]["ext"], ".zip");
-  EXPECT_EQ(objects["ROW18_0.CHK"]["row"], 18);
 }
 
 TEST(Cli, SecondOpinionIsOfferedInTheHelp) {
