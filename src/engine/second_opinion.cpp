@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace orvik {
@@ -65,9 +66,17 @@ std::string Safe(std::string_view word) {
 
 }  // namespace
 
+// Answers libmagic gives arbitrary bytes by a weak rule: a DOS .com program
+// is any file that starts with a jump instruction, about one fragment of
+// random data in a hundred. A lost cluster from the middle of a file is
+// just such data, so these are not taken.
+constexpr std::string_view kGuesses[] = {".com"};
+
 bool WantsSecondOpinion(std::string_view rule_ext) { return rule_ext.empty() || rule_ext == ".zip"; }
 
 std::string ChosenExt(std::string_view rule_ext, std::string_view magic_ext) {
+  if (std::find(std::begin(kGuesses), std::end(kGuesses), magic_ext) != std::end(kGuesses))
+    return std::string(rule_ext);
   if (rule_ext.empty()) return std::string(magic_ext);
   if (rule_ext == ".zip" &&
       std::find(kZipBased.begin(), kZipBased.end(), magic_ext) != kZipBased.end())

@@ -58,6 +58,7 @@ TEST(SecondOpinion, OnlyGapsAndBareZipsAreOpenToIt) {
       {".zip", ".jar", ".jar"},   {".zip", ".zip", ".zip"},   {".zip", "", ".zip"},
       {".zip", ".txt", ".zip"},  // not a format built on ZIP: the chain stands
       {".zip", ".exe", ".zip"},   {".jpg", ".png", ".jpg"},   {".docx", ".zip", ".docx"},
+      {"", ".com", ""},  // what libmagic calls any bytes that start with a jump
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChosenExt(c.rule_ext, c.magic_ext), c.chosen) << c.rule_ext << " + " << c.magic_ext;
