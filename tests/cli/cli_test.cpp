@@ -238,6 +238,7 @@ TEST(Cli, InterruptFinishesTheCurrentFileAndSaysHowFarItGot) {
 }
 
 // ---- --second-opinion: libmagic asked where the chain leaves a gap --------
+#ifdef ORVIK_MAGIC
 
 std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
 std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
@@ -313,8 +314,6 @@ std::map<std::string, nlohmann::json> ByName(const Result& r) {
 }
 
 std::string Ext(const nlohmann::json& value) { return value.is_null() ? "" : value.get<std::string>(); }
-
-#ifdef ORVIK_MAGIC
 
 // Files the chain leaves unnamed or calls a bare .zip, made by the tools that
 // make such files where they come cheap, else written here byte by byte.
