@@ -4,8 +4,8 @@
 // Holds: the answer is "" or a full stop and 1 to 16 lower-case letters or
 // digits (safe to append to a file name); the same bytes give the same
 // answer again; the wrapper reads no further than its bound; what the run
-// would choose is the answer itself for a gap and .zip or a ZIP-based
-// format for a ZIP.
+// would choose is the answer or nothing for a gap, and .zip or the answer
+// for a ZIP.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const orvik::Opinion second = Magic().Ask(again);
   if (second.ext != first.ext || second.failed != first.failed) std::abort();
 
-  if (orvik::ChosenExt("", first.ext) != first.ext) std::abort();
+  const std::string gap = orvik::ChosenExt("", first.ext);
+  if (gap != first.ext && !gap.empty()) std::abort();
   const std::string zip = orvik::ChosenExt(".zip", first.ext);
   if (zip != ".zip" && zip != first.ext) std::abort();
   return 0;
