@@ -81,8 +81,9 @@ std::unique_ptr<SecondOpinion> OpenMagic(std::string& why) {
     why = std::strerror(errno);
     return nullptr;
   }
-  // libmagic reads no more than Ask hands it; the bound also covers what its
-  // own tests look at inside that buffer.
+  // libmagic only ever sees the prefix that Ask hands it; it is told the same
+  // bound, so that none of its own tests (which may reread or decompress)
+  // reaches past it.
   const std::size_t bytes_max = kMagicBytes;
   if (magic_load(cookie, nullptr) != 0 ||
       magic_setparam(cookie, MAGIC_PARAM_BYTES_MAX, &bytes_max) != 0) {
