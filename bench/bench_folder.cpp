@@ -27,6 +27,13 @@
 // run to the first, and from the last to the end) is the longest time the
 // window could not have answered the user. The last line is the ratio of the
 // window's copy run to the baseline copy (medians).
+//
+// orvik-cli runs twice per round, as a child process: plain, and with
+// --second-opinion, which also asks libmagic about every fragment the chain
+// leaves unidentified or calls .zip (about half of them here, most of them
+// plain text or random bytes). The difference between the two, divided by
+// the number of fragments asked about, is the second opinion's cost per
+// fragment.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -51,6 +58,7 @@
 #include "headless_view.h"
 #include "radiogroup.h"
 #include "run.h"
+#include "second_opinion.h"
 
 namespace {
 
@@ -380,7 +388,10 @@ int main(int argc, char** argv) {
   };
 
   Series plain{"plain copy (read/write)", {}}, engine{"engine, copy, null view", {}},
-      copy{"window, copy", {}}, move{"window, move", {}}, cli{"orvik-cli, copy", {}};
+      copy{"window, copy", {}}, move{"window, move", {}}, cli{"orvik-cli, copy", {}},
+      second{"orvik-cli --second-opinion", {}};
+  int asked = -1;        // fragments the chain leaves unidentified or calls .zip
+  int found_second = -1;  // identified with the second opinion
   for (int round = 1; round <= kRounds; ++round) {
     const std::string r = "r" + std::to_string(round) + "-";
 
@@ -407,11 +418,29 @@ int main(int argc, char** argv) {
     out = fresh(r + "cli");
     cli.runs.push_back(Spawned({ORVIK_CLI, "copy", "--lang", "en", "--quiet", fragments, out}));
     check(out, "orvik-cli's copy run");
+    if (asked < 0) {
+      asked = fragment_count - found;
+      for (const std::string& name : Names(out))
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0) ++asked;
+    }
+
+    if (orvik::SecondOpinionAvailable()) {
+      out = fresh(r + "second");
+      second.runs.push_back(
+          Spawned({ORVIK_CLI, "copy", "--lang", "en", "--quiet", "--second-opinion", fragments, out}));
+      const int n = static_cast<int>(Names(out).size());
+      if (found_second >= 0 && n != found_second) Fail("--second-opinion identified a different number");
+      found_second = n;
+      Flush(root);
+    } else {
+      second.runs.push_back({0, 0});
+    }
 
     std::printf(
-        "round %d: copy %.2f s, engine %.2f s, window copy %.2f s, window move %.2f s, cli %.2f s\n",
+        "round %d: copy %.2f s, engine %.2f s, window copy %.2f s, window move %.2f s, cli %.2f s, "
+        "cli --second-opinion %.2f s\n",
         round, plain.runs.back().wall, engine.runs.back().wall, copy.runs.back().wall,
-        move.runs.back().wall, cli.runs.back().wall);
+        move.runs.back().wall, cli.runs.back().wall, second.runs.back().wall);
     std::fflush(stdout);
   }
   const long peak = PeakMiB();
@@ -422,15 +451,20 @@ int main(int argc, char** argv) {
   RemoveFolder(fragments);
   if (::rmdir(root.c_str()) != 0) Fail("rmdir " + root);
 
-  std::printf("identified: %d of %d\n", found, fragment_count);
+  std::printf("identified: %d of %d; with --second-opinion %d (%d asked)\n", found, fragment_count,
+              found_second, asked);
   std::printf("median of %d rounds          wall       cpu\n", kRounds);
-  for (const Series* s : {&plain, &engine, &copy, &move, &cli})
+  for (const Series* s : {&plain, &engine, &copy, &move, &cli, &second})
     std::printf("%-26s %7.2f s %7.2f s\n", s->label, s->Wall(), s->Cpu());
   std::printf("event passes per window run: at least %ld\n", fewest_passes);
   std::printf("peak memory: %ld MiB\n", peak);
   std::printf("the longest stall ended with %d files done\n", stall_files);
   std::printf("longest stall: %.0f ms\n", longest_stall);
+  std::printf("second opinion per fragment asked: %.1f us wall, %.1f us cpu\n",
+              (second.Wall() - cli.Wall()) / std::max(asked, 1) * 1e6,
+              (second.Cpu() - cli.Cpu()) / std::max(asked, 1) * 1e6);
   std::printf("cli/copy ratio: %.2f\n", cli.Wall() / plain.Wall());
+  std::printf("cli --second-opinion/copy ratio: %.2f\n", second.Wall() / plain.Wall());
   std::printf("window/copy ratio: %.2f\n", copy.Wall() / plain.Wall());
   return 0;
 }

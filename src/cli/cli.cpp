@@ -17,6 +17,7 @@
 #include "files.h"
 #include "hex.h"
 #include "run.h"
+#include "second_opinion.h"
 #include "terminal.h"
 
 namespace orvik::cli {
@@ -97,13 +98,20 @@ class ConsoleView : public RunView {
   bool StopRequested() override { return g_stop.load(); }
   void FileDone(const FileReport& report) override {
     if (!options_.json) return;
+      auto text = [](const std::string& s) {
+      return s.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s);
+    };
     nlohmann::ordered_json object = {
         {"name", report.name},
         {"path", report.path},
         {"size", report.size >= 0 ? nlohmann::ordered_json(report.size) : nlohmann::ordered_json(nullptr)},
-        {"ext", report.ext.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(report.ext)},
+        {"ext", text(report.ext)},
         {"action", ActionName(report.action)},
-        {"error", report.error ? nlohmann::ordered_json(Reason(report.error)) : nlohmann::ordered_json(nullptr)},
+        {"error", report.error ? nlohmann::ordered_json(Reason(report.error)) : text(report.opinion_error)},
+        // Both answers, so a reader sees where the extension came from.
+        {"rule_ext", text(report.rule_ext)},
+        {"magic_ext", text(report.magic_ext)},
+        {"row", report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr)},
     };
     ClearProgress();
     std::puts(Dump(object).c_str());
@@ -191,6 +199,12 @@ int Main(const std::vector<std::string>& args) {
       ->check(CLI::IsMember({"de", "en"}));
   app.add_flag("--json", options.json, "One JSON object per fragment, then one with the statistics");
   app.add_flag("--quiet", options.quiet, "No log and no progress; the exit status tells");
+  bool second_opinion = false;
+  app.add_flag("--second-opinion", second_opinion,
+               SecondOpinionAvailable()
+                   ? "Ask libmagic about the fragments that the rules leave unidentified or call "
+                     ".zip; its answer is marked \"(second opinion)\" in the log"
+                   : "Not available in this build: it has no libmagic (Windows never has)");
 
   std::vector<std::string> copy_paths, move_paths, identify_paths;
   CLI::App* copy = app.add_subcommand("copy", "Copy identified fragments into OUTPUT");
@@ -201,8 +215,8 @@ int Main(const std::vector<std::string>& args) {
   identify->add_option("paths", identify_paths, "SOURCE...")->required()->expected(1, -1);
   app.footer(
       "With several sources, each goes into its own subfolder of OUTPUT, named after the source "
-      "folder.\nExit status: 0 all done, 1 a read, copy or move failed, 2 usage error or a source "
-      "folder that cannot be listed, 130 interrupted.\n");
+      "folder.\nExit status: 0 all done, 1 a read, copy, move or second opinion failed, 2 usage error or "
+      "a source folder that cannot be listed, 130 interrupted.\n");
 
   std::vector<std::string> argv_reversed(args.rbegin(), args.rend());
   if (!argv_reversed.empty()) argv_reversed.pop_back();  // the program's name
@@ -216,6 +230,20 @@ int Main(const std::vector<std::string>& args) {
   Language = lang.empty() ? LanguageOfLocale() : lang == "de" ? 0 : 1;
   SetDecimalSeparator(DecimalSeparatorOfLocale());
   options.progress = StderrIsTerminal();
+
+  // One libmagic for the whole command: its database is loaded once.
+  std::unique_ptr<SecondOpinion> magic;
+  if (second_opinion) {
+    std::string why;
+    if (SecondOpinionAvailable()) magic = OpenMagic(why);
+    if (!magic) {
+      const std::string reason = SecondOpinionAvailable()
+                                     ? std::string(Tr(Text::SecondOpinionNoMagic)) + why
+                                     : std::string(Tr(Text::SecondOpinionUnavailable));
+      std::fprintf(stderr, "orvik-cli: --second-opinion: %s\n", reason.c_str());
+      return kExitUsage;
+    }
+  }
 
   Mode mode = Mode::Neither;
   std::vector<std::string> sources;
@@ -254,7 +282,7 @@ int Main(const std::vector<std::string>& args) {
       }
     }
     ConsoleView view(options, {source, target, mode});
-    const RunTotals totals = RecoveryRun(view, DefaultFiles());
+    const RunTotals totals = RecoveryRun(view, DefaultFiles(), magic.get());
     all.files += totals.files;
     all.identified += totals.identified;
     all.failures += totals.failures;

@@ -10,6 +10,7 @@
 #include "catalogue.h"
 #include "deepscan.h"
 #include "hex.h"
+#include "second_opinion.h"
 #include "signatures.h"
 
 namespace orvik {
@@ -101,7 +102,24 @@ class ReadWatch : public InputFile {
   int error_ = 0;
 };
 
-FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name) {
+// " !! Second opinion failed: FILE0007.CHK (reason)": the fragment keeps
+// what the chain gave it.
+void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, FileReport& report) {
+  const Opinion said = second_opinion.Ask(*CurFile);
+  if (said.failed) {
+    report.opinion_error = said.error != 0          ? Reason(said.error)
+                           : !said.message.empty() ? said.message
+                                                   : std::string(Tr(Text::SecondOpinionUnknownError));
+    view.AppendLog(" !! " + std::string(Tr(Text::SecondOpinionFailed)) + report.name + " (" +
+                   report.opinion_error + ")");
+    return;
+  }
+  report.magic_ext = said.ext;
+  report.ext = ChosenExt(report.rule_ext, said.ext);
+}
+
+FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name,
+                       SecondOpinion* second_opinion) {
   FileReport report;
   report.name = name;
 
@@ -127,22 +145,27 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
   {
     const std::string hex = BufToHex(header, got);
     ScanReporter scan(view);
-    report.ext = IdentifyExt(hex, [&](const ScanRule& rule) -> std::int32_t {
+    const ChainAnswer chain = IdentifyExtRow(hex, [&](const ScanRule& rule) -> std::int32_t {
       if (!CurFile) return -1;
       return ScanFile(*CurFile, rule, &scan);
     });
+    report.rule_ext = Trim(chain.ext).empty() ? std::string() : chain.ext;
+    report.row = chain.row;
+    report.ext = report.rule_ext;
   }
+  if (second_opinion && CurFile && got > 0 && WantsSecondOpinion(report.rule_ext))
+    AskSecondOpinion(view, *second_opinion, report);
   if (watch) report.error = watch->error();
   CurFile.reset();  // closed before anything is copied or moved
 
-  if (Trim(report.ext).empty()) {
-    report.ext.clear();
+  if (report.ext.empty()) {
     if (report.error) view.AppendLog(FailureLine(FailedOp::Read, name, report.error));
     return report;
   }
   report.error = 0;  // a read error after the deciding data leaves the answer standing
 
-  view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13));
+  view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13) +
+                 (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
   // Mode and paths are read afresh: an option or folder changed while this
   // file was being scanned applies to it.
@@ -183,10 +206,10 @@ std::string FormatPercent(double value) {
 }
 
 std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name) {
-  return ProcessFile(view, files, name).ext.empty() ? 0 : 1;
+  return ProcessFile(view, files, name, nullptr).ext.empty() ? 0 : 1;
 }
 
-RunTotals RecoveryRun(RunView& view, FileServices& files) {
+RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion) {
   RunTotals totals;
   Files bar(view);
 
@@ -247,9 +270,9 @@ RunTotals RecoveryRun(RunView& view, FileServices& files) {
         break;
       }
       std::pop_heap(names.begin(), end, later);
-      const FileReport report = ProcessFile(view, files, *(end - 1));
+      const FileReport report = ProcessFile(view, files, *(end - 1), second_opinion);
       if (!report.ext.empty()) ++totals.identified;
-      if (report.error != 0) ++totals.failures;
+      if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
       bar.Step();
       bar.ShowStatus();

@@ -9,6 +9,8 @@
 
 namespace orvik {
 
+class SecondOpinion;
+
 // What happens to an identified fragment.
 enum class Mode { Copy, Move, Neither };
 
@@ -49,6 +51,13 @@ struct FileReport {
   std::string ext;          // the found extension, "" when not identified
   enum class Action { None, Copied, Moved } action = Action::None;
   int error = 0;            // errno of a failed read, copy or move; 0 when none
+  // Where the extension came from. The chain's answer and its deciding row
+  // (0 when no row's condition held); with a second opinion, what that said
+  // ("" when it was not asked or had no answer) and why it failed, if it did.
+  std::string rule_ext;
+  int row = 0;
+  std::string magic_ext;
+  std::string opinion_error;
 };
 
 // The figures of the statistics block, and whether the source folder could
@@ -56,7 +65,7 @@ struct FileReport {
 struct RunTotals {
   int files = 0;
   int identified = 0;
-  int failures = 0;  // fragments whose read, copy or move failed
+  int failures = 0;  // fragments whose read, copy, move or second opinion failed
   bool listed = true;
   bool refused = false;  // a folder field was empty: nothing was done
   bool stopped = false;  // the front end asked the run to stop early
@@ -99,7 +108,9 @@ std::string FormatPercent(double value);
 // One fragment: identify it and copy or move it. 1 when identified, else 0.
 std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name);
 
-// The whole run over the source folder.
-RunTotals RecoveryRun(RunView& view, FileServices& files);
+// The whole run over the source folder. With a second opinion, fragments
+// that the chain leaves unidentified or calls ".zip" are put to it too; the
+// window runs without one.
+RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion = nullptr);
 
 }  // namespace orvik

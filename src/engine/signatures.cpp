@@ -212,19 +212,23 @@ std::span<const HeaderRow> HeaderRows() { return kHeaderRows; }
 std::span<const ConfirmedRow> ConfirmedRows() { return kConfirmedRows; }
 
 std::string IdentifyExt(std::string_view hex, const DeepScan& scan) {
+  return IdentifyExtRow(hex, scan).ext;
+}
+
+ChainAnswer IdentifyExtRow(std::string_view hex, const DeepScan& scan) {
   const PatternIndex& index = Index();
   std::vector<char> present;
   index.Find(hex, present);
   for (std::size_t i = 0; i < kHeaderRows.size(); ++i)
     if (Holds(present, index.Row(i), kHeaderRows[i].condition))
-      return std::string(kHeaderRows[i].extension);
+      return {std::string(kHeaderRows[i].extension), kHeaderRows[i].number};
 
   for (std::size_t i = 0; i < kConfirmedRows.size(); ++i) {
     const ConfirmedRow& row = kConfirmedRows[i];
     if (!present[index.Family(i)]) continue;
     const std::int32_t found = scan ? scan(RuleOf(i)) : -1;
-    if (found < 0 || static_cast<std::size_t>(found) >= row.extension.size()) return {};
-    return std::string(row.extension[static_cast<std::size_t>(found)]);
+    if (found < 0 || static_cast<std::size_t>(found) >= row.extension.size()) return {{}, row.number};
+    return {std::string(row.extension[static_cast<std::size_t>(found)]), row.number};
   }
   return {};
 }

@@ -44,6 +44,15 @@ using DeepScan = std::function<std::int32_t(const ScanRule& rule)>;
 // mapped result is the answer, also when that is "".
 std::string IdentifyExt(std::string_view hex, const DeepScan& scan);
 
+// The same walk, also telling which row decided: its number, or 0 when no
+// row's condition held. A confirmed row decides also when its scan finds
+// nothing, so a row with "" is possible.
+struct ChainAnswer {
+  std::string ext;
+  int row = 0;
+};
+ChainAnswer IdentifyExtRow(std::string_view hex, const DeepScan& scan);
+
 // Substring test on hex text, at any digit position.
 inline bool Occurs(std::string_view hex, std::string_view pattern) {
   return hex.find(pattern) != std::string_view::npos;

@@ -59,6 +59,13 @@ constexpr Entry kTable[] = {
 
     {Text::ProgressScan, "Tiefensuche ", "deep scan "},
 
+    {Text::SecondOpinionMark, " (zweite Meinung)", " (second opinion)"},
+    {Text::SecondOpinionFailed, "Zweite Meinung fehlgeschlagen: ", "Second opinion failed: "},
+    {Text::SecondOpinionUnknownError, "unbekannter Fehler", "unknown error"},
+    {Text::SecondOpinionUnavailable, "in dieser Ausgabe nicht verfügbar (ohne libmagic)",
+     "not available in this build (it has no libmagic)"},
+    {Text::SecondOpinionNoMagic, "libmagic lässt sich nicht laden: ", "cannot load libmagic: "},
+
     {Text::CopyFailed, "Kopieren fehlgeschlagen: ", "Copy failed: "},
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
     {Text::ReadFailed, "Lesen fehlgeschlagen: ", "Read failed: "},

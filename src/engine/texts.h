@@ -57,6 +57,15 @@ enum class Text {
   // The command line's progress line, before the deep scan's percentage.
   ProgressScan,
 
+  // orvik-cli --second-opinion: the mark after a per-file line whose
+  // extension libmagic gave, the failure line's operation when libmagic
+  // could not look at a fragment, and why the option cannot be used.
+  SecondOpinionMark,
+  SecondOpinionFailed,
+  SecondOpinionUnknownError,
+  SecondOpinionUnavailable,
+  SecondOpinionNoMagic,
+
   // Failure lines: " !! ", the operation, the name, " (", the reason, ")".
   CopyFailed,
   MoveFailed,

@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <sstream>
 
+#include "deepscan.h"
+#include "hex.h"
+#include "reference_walk.h"
 #include "signatures.h"
 #include "version.h"
 #include "test_support.h"
@@ -232,6 +236,253 @@ TEST(Cli, InterruptFinishesTheCurrentFileAndSaysHowFarItGot) {
       << "the statistics so far";
   EXPECT_NE(log.find("I hope, i could help you!\n"), std::string::npos);
 }
+
+// ---- --second-opinion: libmagic asked where the chain leaves a gap --------
+#ifdef ORVIK_MAGIC
+
+std::string Le16(unsigned v) { return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+std::uint32_t Crc32(const std::string& data) {
+  std::uint32_t crc = 0xFFFFFFFF;
+  for (unsigned char c : data) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  return ~crc;
+}
+
+// A ZIP archive of stored entries, in the given order, as zip tools write it.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string out, central;
+  for (const auto& [name, data] : entries) {
+    const std::string common = Le16(0) + Le16(0) + Le16(0) + Le16(0x21) + Le32(Crc32(data)) +
+                               Le32(static_cast<std::uint32_t>(data.size())) +
+                               Le32(static_cast<std::uint32_t>(data.size())) +
+                               Le16(static_cast<unsigned>(name.size())) + Le16(0);
+    central += "PK\x01\x02" + Le16(20) + Le16(20) + common + Le16(0) + Le16(0) + Le16(0) + Le32(0) +
+               Le32(static_cast<std::uint32_t>(out.size())) + name;
+    out += "PK\x03\x04" + Le16(20) + common + name + data;
+  }
+  const auto n = static_cast<unsigned>(entries.size());
+  return out + central + "PK\x05\x06" + Le16(0) + Le16(0) + Le16(n) + Le16(n) +
+         Le32(static_cast<std::uint32_t>(central.size())) +
+         Le32(static_cast<std::uint32_t>(out.size())) + Le16(0);
+}
+
+// FLAC: the marker and a last STREAMINFO block (16-bit stereo at 44.1 kHz).
+std::string Flac() {
+  return "fLaC" + Bytes("80000022") + Bytes("10001000000000000000") + Bytes("0AC442F000000000") +
+         std::string(16, '\0');
+}
+
+// The first page of an Ogg Vorbis stream: the identification header.
+std::string OggVorbis() {
+  const std::string ident = "\x01vorbis" + Le32(0) + "\x02" + Le32(44100) + Le32(0) + Le32(128000) +
+                            Le32(0) + Bytes("B801");
+  return "OggS" + Bytes("0002") + std::string(8, '\0') + Le32(1) + Le32(0) + Le32(0) + "\x01" +
+         static_cast<char>(ident.size()) + ident;
+}
+
+// A lossless WebP of one pixel.
+std::string WebP() {
+  const std::string chunk = "VP8L" + Le32(5) + Bytes("2F00000000") + std::string(1, '\0');
+  return "RIFF" + Le32(static_cast<std::uint32_t>(4 + chunk.size())) + "WEBP" + chunk;
+}
+
+// Runs a shell command that makes a fixture; the test stops when it fails.
+void Make(const std::string& command) {
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// The chain's own answer for a file's bytes, with its deep scan.
+ChainAnswer Chain(const std::string& bytes) {
+  testing::MemoryFile file(bytes);
+  const std::size_t n = std::min<std::size_t>(bytes.size(), 128);
+  return IdentifyExtRow(BufToHex(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                 static_cast<std::int64_t>(n)),
+                        [&](const ScanRule& rule) { return ScanFile(file, rule); });
+}
+
+std::map<std::string, nlohmann::json> ByName(const Result& r) {
+  std::map<std::string, nlohmann::json> objects;
+  for (const std::string& line : r.lines()) {
+    const auto object = nlohmann::json::parse(line);
+    if (object.contains("name")) objects[object["name"]] = object;
+  }
+  return objects;
+}
+
+std::string Ext(const nlohmann::json& value) { return value.is_null() ? "" : value.get<std::string>(); }
+
+// Files the chain leaves unnamed or calls a bare .zip, made by the tools that
+// make such files where they come cheap, else written here byte by byte.
+class SecondOpinionFixtures : public ::testing::Test {
+ protected:
+  struct Fixture {
+    std::string name;
+    std::string expected;  // with the option
+  };
+  void SetUp() override {
+    const std::string text = "Dear diary,\nit rained all day, and then it rained some more.\n";
+    WriteFile(tools / "diary.txt", text);
+    WriteFile(src / "text.CHK", text);
+    WriteFile(src / "flac.CHK", Flac());
+    WriteFile(src / "ogg.CHK", OggVorbis());
+    WriteFile(src / "webp.CHK", WebP());
+    // An OOXML package whose first entry is not [Content_Types].xml, as
+    // some writers make them: the chain sees only a ZIP in its 128 bytes.
+    WriteFile(src / "docx.CHK", Zip({{"_rels/.rels", "<Relationships/>"},
+                                     {"docProps/app.xml", "<Properties/>"},
+                                     {"word/document.xml", "<w:document/>"},
+                                     {"word/styles.xml", "<w:styles/>"},
+                                     {"[Content_Types].xml", "<Types/>"}}));
+    WriteFile(src / "xlsx.CHK", Zip({{"docProps/app.xml", "<Properties/>"},
+                                     {"docProps/core.xml", "<cp:coreProperties/>"},
+                                     {"xl/workbook.xml", "<workbook/>"},
+                                     {"xl/styles.xml", "<styleSheet/>"},
+                                     {"[Content_Types].xml", "<Types/>"}}));
+    WriteFile(src / "epub.CHK", Zip({{"mimetype", "application/epub+zip"},
+                                     {"META-INF/container.xml", "<container/>"}}));
+    WriteFile(src / "zip.CHK", Zip({{"hello.txt", "hello"}}));
+    Make("gzip -n -c " + tools / "diary.txt" + " > " + src / "gzip.CHK");
+    Make("tar -C " + tools.path() + " --mtime=@0 --owner=0 --group=0 --numeric-owner -cf " +
+         src / "tar.CHK" + " diary.txt");
+    Make("convert -size 16x8 xc:red " + tools / "red.webp" + " && mv " + tools / "red.webp " +
+         src / "webp_convert.CHK");
+    WriteFile(src / "jpeg.CHK", kJpeg + "body");  // the chain names it: not asked
+    std::string noise(4096, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : noise) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    WriteFile(src / "noise.CHK", noise);
+  }
+
+  const std::vector<Fixture> fixtures = {
+      {"text.CHK", ".txt"},  {"flac.CHK", ".flac"}, {"ogg.CHK", ".ogg"},
+      {"webp.CHK", ".webp"}, {"webp_convert.CHK", ".webp"},
+      {"docx.CHK", ".docx"}, {"xlsx.CHK", ".xlsx"}, {"epub.CHK", ".epub"},
+      {"zip.CHK", ".zip"},   {"gzip.CHK", ".gz"},   {"tar.CHK", ".tar"},
+      {"jpeg.CHK", ".jpg"},  {"noise.CHK", ""},
+  };
+  TempDir src, tools;
+};
+
+TEST_F(SecondOpinionFixtures, TheOptionNamesThemAndTheChainsAnswersStand) {
+  const Result plain = Cli({"--json", "identify", src.path()});
+  const Result second = Cli({"--json", "--second-opinion", "identify", src.path()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  auto without = ByName(plain), with = ByName(second);
+  for (const Fixture& f : fixtures) {
+    const ChainAnswer chain = Chain(ReadFile(src / f.name));
+    SCOPED_TRACE(f.name + ", chain " + (chain.ext.empty() ? "-" : chain.ext));
+    // The fixture is what it claims: a gap of the chain or a bare ZIP.
+    if (f.name != "jpeg.CHK") {
+      EXPECT_TRUE(chain.ext.empty() || chain.ext == ".zip");
+    }
+    for (auto* objects : {&without, &with}) {
+      const nlohmann::json& o = (*objects)[f.name];
+      EXPECT_EQ(Ext(o["rule_ext"]), chain.ext);
+      EXPECT_EQ(o["row"], chain.row ? nlohmann::json(chain.row) : nlohmann::json(nullptr));
+    }
+    EXPECT_EQ(Ext(without[f.name]["ext"]), chain.ext);
+    EXPECT_TRUE(without[f.name]["magic_ext"].is_null()) << "not asked without the option";
+    EXPECT_EQ(Ext(with[f.name]["ext"]), f.expected);
+  }
+  EXPECT_TRUE(with["jpeg.CHK"]["magic_ext"].is_null()) << "the chain named it: libmagic not asked";
+  EXPECT_EQ(with["zip.CHK"]["magic_ext"], ".zip");
+  const auto statistics = nlohmann::json::parse(second.lines().back())["statistics"];
+  EXPECT_EQ(statistics["identified"], fixtures.size() - 1);
+  EXPECT_EQ(statistics["failed"], 0);
+}
+
+// The log of a copy run with the option marks each second opinion; the same
+// run without it is the chain's run, line for line.
+TEST_F(SecondOpinionFixtures, CopyLogsWithAndWithout) {
+  TempDir out_plain, out_second;
+  const Result plain = Cli({"copy", "--lang", "en", src.path(), out_plain.path()});
+  const Result second = Cli({"copy", "--lang", "de", "--second-opinion", src.path(), out_second.path()});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+
+  std::vector<std::string> names = Entries(src.path());
+  Lines expected{"Working...", std::string(26, '-'), std::to_string(names.size()) + " .CHK Files found in dir!"};
+  Lines copies;
+  for (const std::string& name : names) {
+    const std::string ext = Chain(ReadFile(src / name)).ext;
+    if (ext.empty()) continue;
+    expected.push_back(" --> " + name + " identified as " + ext);
+    copies.push_back(name + ext);
+  }
+  const Lines lines = plain.lines();
+  ASSERT_GT(lines.size(), expected.size());
+  EXPECT_EQ(Lines(lines.begin(), lines.begin() + static_cast<long>(expected.size())), expected);
+  EXPECT_EQ(lines[expected.size()], std::string(26, '-'));
+  EXPECT_EQ(Entries(out_plain.path()), copies);
+
+  const Lines german = second.lines();
+  for (const char* line : {" --> flac.CHK als .flac identifiziert (zweite Meinung)",
+                           " --> docx.CHK als .docx identifiziert (zweite Meinung)",
+                           " --> zip.CHK als .zip identifiziert", " --> jpeg.CHK als .jpg identifiziert"})
+    EXPECT_NE(std::find(german.begin(), german.end(), line), german.end()) << line;
+  EXPECT_EQ(Entries(out_second.path()).size(), fixtures.size() - 1);
+  EXPECT_EQ(ReadFile(out_second / "ogg.CHK.ogg"), OggVorbis());
+}
+
+// A fragment per pattern of every header row: with the option each keeps the
+// chain's answer, and names its row.
+TEST(Cli, SecondOpinionLeavesEveryHeaderRowsAnswer) {
+  TempDir src;
+  std::map<std::string, const HeaderRow*> rows;  // fragment -> the row it is made for
+  for (const HeaderRow& row : HeaderRows()) {
+    const std::size_t usable = row.condition == Condition::PresentSecondAbsent ? 1 : row.patterns.size();
+    for (std::size_t p = 0; p < usable; ++p) {
+      std::string digits(row.patterns[p]);
+      if (digits.size() % 2) digits += "9";
+      const std::string name = "ROW" + std::to_string(row.number) + "_" + std::to_string(p) + ".CHK";
+      const std::string bytes = Bytes("11" + digits + "11");
+      WriteFile(src / name, bytes);
+      const std::string hex = BufToHex(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                       static_cast<std::int64_t>(bytes.size()));
+      EXPECT_EQ(IdentifyExt(hex, {}), row.extension) << name;
+      const ChainAnswer chain = IdentifyExtRow(hex, {});
+      EXPECT_EQ(chain.ext, row.extension) << name;
+      EXPECT_EQ(chain.row, row.number) << name;
+      rows[name] = &row;
+    }
+  }
+  const Result r = Cli({"--json", "--second-opinion", "identify", src.path()});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto objects = ByName(r);
+  ASSERT_EQ(objects.size(), rows.size());
+  for (const auto& [name, row] : rows) {
+    EXPECT_EQ(objects[name]["ext"], row->extension) << name;
+    EXPECT_EQ(objects[name]["rule_ext"], row->extension) << name;
+    EXPECT_EQ(objects[name]["row"], row->number) << name;
+  }
+}
+
+TEST(Cli, SecondOpinionIsOfferedInTheHelp) {
+  const Result r = Cli({"--help"});
+  EXPECT_NE(r.out.find("--second-opinion"), std::string::npos);
+  EXPECT_EQ(r.out.find("Not available"), std::string::npos);
+}
+
+#else  // a build without libmagic, as on Windows
+
+TEST(Cli, SecondOpinionIsUnavailableAndSaysSo) {
+  TempDir src;
+  WriteFile(src / "A.CHK", kJpeg);
+  const Result help = Cli({"--help"});
+  EXPECT_NE(help.out.find("--second-opinion"), std::string::npos);
+  EXPECT_NE(help.out.find("Not available in this build"), std::string::npos);
+  const Result r = Cli({"--lang", "en", "--second-opinion", "identify", src.path()});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "orvik-cli: --second-opinion: not available in this build (it has no libmagic)\n");
+}
+
+#endif
 
 }  // namespace
 }  // namespace orvik

@@ -220,5 +220,22 @@ TEST_F(ConfirmedRowsTest, OtherFamilies) {
   RunCases(cases);
 }
 
+// A confirmed row whose header pattern occurs decides, also when its scan
+// finds nothing: the row is named either way.
+TEST(ConfirmedRows, TheDecidingRowIsNamedWithOrWithoutAFind) {
+  for (const ConfirmedRow& row : ConfirmedRows()) {
+    const std::string hex = "11" + std::string(row.header) + "11";
+    const ChainAnswer none = IdentifyExtRow(hex, [](const ScanRule&) { return -1; });
+    EXPECT_EQ(none.ext, "") << row.number;
+    EXPECT_EQ(none.row, row.number);
+    const ChainAnswer first = IdentifyExtRow(hex, [](const ScanRule&) { return 0; });
+    EXPECT_EQ(first.ext, row.extension[0]) << row.number;
+    EXPECT_EQ(first.row, row.number);
+    EXPECT_EQ(IdentifyExt(hex, [](const ScanRule&) { return 0; }), first.ext);
+  }
+  EXPECT_EQ(IdentifyExtRow("", {}).row, 0);
+  EXPECT_EQ(IdentifyExtRow("11223344", {}).row, 0);
+}
+
 }  // namespace
 }  // namespace orvik

@@ -1,0 +1,98 @@
+// The second opinion through libmagic. Built only where libmagic exists.
+#include <magic.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "second_opinion.h"
+
+namespace orvik {
+
+namespace {
+
+class MagicOpinion : public SecondOpinion {
+ public:
+  explicit MagicOpinion(magic_t cookie) : cookie_(cookie), buffer_(kMagicBytes) {}
+  ~MagicOpinion() override { magic_close(cookie_); }
+  MagicOpinion(const MagicOpinion&) = delete;
+  MagicOpinion& operator=(const MagicOpinion&) = delete;
+
+  Opinion Ask(InputFile& file) override {
+    Opinion opinion;
+    // The bytes come through the handle the run opened, so what libmagic sees
+    // is the fragment the chain saw, whatever its name points to by now.
+    std::size_t got = 0;
+    while (got < buffer_.size()) {
+      const std::int64_t n = file.ReadAt(static_cast<std::int64_t>(got), buffer_.data() + got,
+                                         buffer_.size() - got);
+      if (n < 0) {
+        opinion.failed = true;
+        opinion.error = errno;
+        return opinion;
+      }
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    if (got == 0) return opinion;  // nothing to look at: no opinion
+
+    // Each question costs libmagic a full pass over its database, 0.4 ms for
+    // random bytes and 1 to 2 ms for plain text, so it is asked once where
+    // that settles it. The MIME type comes first: for the types in our table
+    // its answer is the one the extension list would give, and plain text
+    // and a few common types have only a MIME type. A bare ZIP's is asked
+    // again, since a format built on ZIP may show only in its extension.
+    std::string extensions, mime;
+    if (!Describe(MAGIC_MIME_TYPE, got, mime, opinion)) return opinion;
+    if (mime != "application/zip") opinion.ext = MagicExtension("", mime);
+    if (opinion.ext.empty()) {
+      if (!Describe(MAGIC_EXTENSION, got, extensions, opinion)) return opinion;
+      opinion.ext = MagicExtension(extensions, mime);
+    }
+    return opinion;
+  }
+
+ private:
+  bool Describe(int flags, std::size_t size, std::string& out, Opinion& opinion) {
+    const char* text = nullptr;
+    if (magic_setflags(cookie_, flags) == 0) text = magic_buffer(cookie_, buffer_.data(), size);
+    if (!text) {
+      opinion.failed = true;
+      opinion.error = magic_errno(cookie_);
+      const char* message = magic_error(cookie_);
+      opinion.message = message ? message : "";
+      return false;
+    }
+    out = text;
+    return true;
+  }
+
+  magic_t cookie_;
+  std::vector<unsigned char> buffer_;
+};
+
+}  // namespace
+
+bool SecondOpinionAvailable() { return true; }
+
+std::unique_ptr<SecondOpinion> OpenMagic(std::string& why) {
+  magic_t cookie = magic_open(MAGIC_EXTENSION);
+  if (!cookie) {
+    why = std::strerror(errno);
+    return nullptr;
+  }
+  // libmagic only ever sees the prefix that Ask hands it; it is told the same
+  // bound, so that none of its own tests (which may reread or decompress)
+  // reaches past it.
+  const std::size_t bytes_max = kMagicBytes;
+  if (magic_load(cookie, nullptr) != 0 ||
+      magic_setparam(cookie, MAGIC_PARAM_BYTES_MAX, &bytes_max) != 0) {
+    const char* message = magic_error(cookie);
+    why = message ? message : "no database";
+    magic_close(cookie);
+    return nullptr;
+  }
+  return std::make_unique<MagicOpinion>(cookie);
+}
+
+}  // namespace orvik
