@@ -10,7 +10,6 @@ add_executable(engine_tests
   hex_signatures_test.cpp
   deepscan_test.cpp
   confirmed_rows_test.cpp
-  win32/default_files.cpp
 )
 # The shared tests' few POSIX calls, over the C runtime.
 set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp confirmed_rows_test.cpp PROPERTIES
