@@ -1,8 +1,7 @@
-# The engine tests that build for Windows so far, and the tests of the Win32
-# layer; all run under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-run).
-# Left out until the Windows file services and run exist: files_test,
-# run_test, fault_matrix_test and run_driver. Until then the tests that read
-# real files get a DefaultFiles() that reads over the Win32 layer.
+# The engine tests on Windows, and the tests of the Win32 layer; all run
+# under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-run). The tests on
+# real folders make them through tests/support/scratch.h, the same on both
+# systems.
 include(GoogleTest)
 
 add_executable(engine_tests
@@ -10,12 +9,14 @@ add_executable(engine_tests
   hex_signatures_test.cpp
   deepscan_test.cpp
   confirmed_rows_test.cpp
+  files_test.cpp
+  run_test.cpp
 )
 # The shared tests' few POSIX calls, over the C runtime.
 set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp confirmed_rows_test.cpp PROPERTIES
   COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_shim.h"
   COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
-target_link_libraries(engine_tests PRIVATE orvik_engine GTest::gtest_main)
+target_link_libraries(engine_tests PRIVATE orvik_engine orvik_test_support GTest::gtest_main)
 # PRE_TEST: Wine starts when the tests run, not in the build.
 gtest_discover_tests(engine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 
