@@ -149,6 +149,31 @@ inline bool MakeLink(const std::string& target, const std::string& link, std::st
   return true;
 }
 
+inline bool RemoveFile(const std::string& path) {
+  return DeleteFileW(detail::Native(path).c_str()) != 0;
+}
+
+// The size of a file, -1 when it cannot be told.
+inline std::int64_t FileSize(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(detail::Native(path).c_str(), GetFileExInfoStandard, &data)) return -1;
+  return static_cast<std::int64_t>((std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow);
+}
+
+// Sets a file's size: cut, or extended with zeros (sparse where the file
+// system allows).
+inline bool Resize(const std::string& path, std::int64_t size) {
+  HANDLE h = CreateFileW(detail::Native(path).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  LARGE_INTEGER at;
+  at.QuadPart = size;
+  const bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+  CloseHandle(h);
+  return ok;
+}
+
 inline bool MakeFifo(const std::string&, std::string& why) {
   why = "Windows has no FIFOs in folders";
   return false;
@@ -270,6 +295,17 @@ inline std::vector<std::string> Entries(const std::string& dir) {
   ::closedir(d);
   std::sort(names.begin(), names.end());
   return names;
+}
+
+inline bool RemoveFile(const std::string& path) { return ::unlink(path.c_str()) == 0; }
+
+inline std::int64_t FileSize(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+inline bool Resize(const std::string& path, std::int64_t size) {
+  return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
 
 inline bool MakeLink(const std::string& target, const std::string& link, std::string& why) {
