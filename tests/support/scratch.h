@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #endif
 
@@ -174,6 +175,32 @@ inline bool Resize(const std::string& path, std::int64_t size) {
   return ok;
 }
 
+inline void RemoveAll(const std::string& path) { detail::RemoveTree(detail::Native(path)); }
+
+inline bool Rename(const std::string& from, const std::string& to) {
+  return MoveFileExW(detail::Native(from).c_str(), detail::Native(to).c_str(), 0) != 0;
+}
+
+// What a name is, without following a link: "file", "folder", "link",
+// "other", or "" when there is nothing.
+inline std::string KindOf(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(detail::Native(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return "";
+  if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) return "link";
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? "folder" : "file";
+}
+
+inline std::string CurrentFolder() {
+  wchar_t buf[32768];
+  const DWORD n = GetCurrentDirectoryW(32768, buf);
+  return win32::WideToUtf8(std::wstring_view(buf, n));
+}
+
+inline bool ChangeFolder(const std::string& path) {
+  std::wstring wide;
+  return win32::Utf8ToWide(path, wide) == 0 && SetCurrentDirectoryW(wide.c_str()) != 0;
+}
+
 inline bool MakeFifo(const std::string&, std::string& why) {
   why = "Windows has no FIFOs in folders";
   return false;
@@ -307,6 +334,33 @@ inline std::int64_t FileSize(const std::string& path) {
 inline bool Resize(const std::string& path, std::int64_t size) {
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
 }
+
+inline void RemoveAll(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+inline bool Rename(const std::string& from, const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+inline std::string KindOf(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return "";
+  if (S_ISREG(st.st_mode)) return "file";
+  if (S_ISDIR(st.st_mode)) return "folder";
+  if (S_ISLNK(st.st_mode)) return "link";
+  if (S_ISFIFO(st.st_mode)) return "fifo";
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "device";
+  return "other";
+}
+
+inline std::string CurrentFolder() {
+  char buf[4096];
+  return ::getcwd(buf, sizeof buf) ? buf : "";
+}
+
+inline bool ChangeFolder(const std::string& path) { return ::chdir(path.c_str()) == 0; }
 
 inline bool MakeLink(const std::string& target, const std::string& link, std::string& why) {
   if (::symlink(target.c_str(), link.c_str()) == 0) return true;

@@ -9,6 +9,7 @@ add_executable(engine_tests
   hex_signatures_test.cpp
   deepscan_test.cpp
   confirmed_rows_test.cpp
+  fault_matrix_test.cpp
   files_test.cpp
   killed_run_test.cpp
   run_test.cpp
