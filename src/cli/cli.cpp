@@ -159,11 +159,13 @@ class ConsoleView : public RunView {
 // The subfolder of OUTPUT for one of several sources: the source folder's
 // last component, made unique among this command's sources.
 std::string SubfolderFor(const std::string& source, std::set<std::string>& taken) {
-  std::filesystem::path path(source);
+  // Through UTF-8 explicitly: a narrow path is the ANSI code page on Windows.
+  std::filesystem::path path(std::u8string(source.begin(), source.end()));
   std::string name;
   for (auto it = path.end(); it != path.begin();) {
     --it;
-    const std::string part = it->string();
+    const std::u8string u8 = it->u8string();
+    const std::string part(u8.begin(), u8.end());
     if (!part.empty() && part != "/" && part != "\\" && part != "." && part != "..") {
       name = part;
       break;

@@ -15,12 +15,27 @@ int NotRegular(const FileInfo& info) {
   return info.kind == FileInfo::Kind::Directory ? EISDIR : EINVAL;
 }
 
+#ifdef _WIN32
+// Windows separates with "\\" and "/" alike; ":" in a name opens a stream.
+constexpr const char* kSeparators = "\\/";
+constexpr const char* kNotInName = "\\/:";
+#else
+constexpr const char* kSeparators = "/";
+constexpr const char* kNotInName = "/";
+#endif
+
 std::string DirOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
+  const auto slash = path.find_last_of(kSeparators);
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == 0) return path.substr(0, 1);
+#ifdef _WIN32
+  // "C:" alone is the drive's current folder; its root is "C:\\".
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+#endif
   return path.substr(0, slash);
 }
+
+std::string NameOf(const std::string& path) { return path.substr(path.find_last_of(kSeparators) + 1); }
 
 // Writes all of n bytes.
 int WriteAll(Sys& sys, Handle h, const char* data, std::size_t n) {
@@ -295,7 +310,7 @@ void SysFiles::RemoveReservation(const std::string& dir, Handle note, const File
       buf[got - 1] != '\n')
     return;
   const std::string_view name(buf, got - 1);
-  if (name.find('/') != std::string_view::npos || name == "." || name == "..") return;
+  if (name.find_first_of(kNotInName) != std::string_view::npos || name == "." || name == "..") return;
   const std::string path = dir + "/" + std::string(name);
   FileInfo target;
   if (sys_.Stat(path, false, target) == 0 && target.kind == FileInfo::Kind::Regular && target.size == 0)
@@ -332,7 +347,7 @@ int SysFiles::RenameOntoReservation(const std::string& from, const std::string& 
   const std::string dir = DirOf(to);
   Temp note;
   if (int err = CreateNamedTemp(dir, kReservationSuffix, note)) return err;
-  const std::string line = to.substr(to.find_last_of('/') + 1) + "\n";
+  const std::string line = NameOf(to) + "\n";
   int err = WriteAll(sys_, note.handle, line.data(), line.size());
 
   Handle r = kNoHandle;

@@ -9,13 +9,14 @@
 // vanished folder, an existing target, long names, odd entries, a small full
 // tmpfs) are produced for real; the rest (read errors, a full disk at a
 // chosen byte, a read-only output) come from a Sys that fails chosen calls.
-#include <fcntl.h>
-#include <signal.h>
+// On Windows the cases run over the Win32 layer; the few that need what
+// Windows or Wine lacks (a tmpfs to mount, device nodes, FIFOs, links) skip
+// or say what they left out.
+#ifndef _WIN32
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -68,11 +69,18 @@ bool IsTemp(const std::string& name) {
          name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
+// The folder a case's base names: "/tmp" the temporary folder, "/dev/shm"
+// a second volume (on Windows ORVIK_SECOND_VOLUME).
+std::string BaseFolder(const std::string& base) {
+  if (base != "/dev/shm") return test::TempBase();
+  std::string why;
+  return test::SecondVolume(why);
+}
 
 // The call that gives a complete temporary file its output name.
 bool PlacesTemp(Op op, const std::string& path) {
   return op == Op::NameUnnamed ||
-         ((op == Op::RenameNoReplace || op == Op::Rename) && IsTemp(fs::path(path).filename().string()));
+         ((op == Op::RenameNoReplace || op == Op::Rename) && IsTemp(path.substr(path.find_last_of("/\\") + 1)));
 }
 
 // Passes every call through and lets a case act at two moments the run
@@ -125,21 +133,24 @@ class HookedFiles : public FileServices {
 // scratch folder that the case may use for more), the view, the faults.
 struct World {
   explicit World(const std::string& src_base)
-      : src_root(src_base), out_root("/tmp"), src(src_root / "src"), out(out_root / "out") {
-    fs::create_directory(src);
-    fs::create_directory(out);
+      : src_root(BaseFolder(src_base)), out_root(BaseFolder("/tmp")), src(src_root / "src"),
+        out(out_root / "out") {
+    test::MakeFolder(src);
+    test::MakeFolder(out);
     view.source = src;
     view.output = out;
     view.scan_visible = false;  // so that a scan that forgets to hide the bar shows
     outputs = {out};
-    ::getcwd(cwd, sizeof cwd);
+    cwd = test::CurrentFolder();
   }
   ~World() {
-    if (::chdir(cwd) != 0) std::abort();
+    if (!test::ChangeFolder(cwd)) std::abort();
+#ifndef _WIN32
     for (const std::string& m : mounts) ::umount2(m.c_str(), MNT_DETACH);
+#endif
   }
   void Chdir(const std::string& dir) {
-    if (::chdir(dir.c_str()) != 0) std::abort();
+    if (!test::ChangeFolder(dir)) std::abort();
   }
 
   TempDir src_root, out_root;
@@ -154,22 +165,23 @@ struct World {
   Fragments kept;                      // files (paths) that must keep their bytes
   std::vector<std::string> not_opened;  // paths the run must never open
   std::vector<std::string> mounts;
-  std::string skip;  // why this machine cannot set the case up
-  char cwd[4096] = {};
+  std::string skip;    // why this machine cannot set the case up
+  std::string unmade;  // entries this system cannot make, left out of the case
+  std::string cwd;
 };
 
 // Regular files among the fragment entries, with their bytes; the kinds of
 // the other entries.
-void Snapshot(const std::string& dir, Fragments& fragments, std::map<std::string, mode_t>& kinds) {
+void Snapshot(const std::string& dir, Fragments& fragments, std::map<std::string, std::string>& kinds) {
   std::vector<std::string> names;
   SysFiles().ListChk(dir, names);
   for (const std::string& name : names) {
-    struct stat st;
-    ASSERT_EQ(::lstat((dir + "/" + name).c_str(), &st), 0) << name;
-    if (S_ISREG(st.st_mode))
+    const std::string kind = test::KindOf(dir + "/" + name);
+    ASSERT_NE(kind, "") << name;
+    if (kind == "file")
       fragments[name] = ReadFile(dir + "/" + name);
     else
-      kinds[name] = st.st_mode & S_IFMT;
+      kinds[name] = kind;
   }
 }
 
@@ -179,7 +191,7 @@ void ExpectNothingLost(const World& w, const std::string& source, const Fragment
                        bool copy_mode) {
   std::map<std::string, std::vector<std::string>> outputs_of;
   for (const std::string& dir : w.outputs) {
-    if (!fs::is_directory(dir)) continue;
+    if (test::KindOf(dir) != "folder") continue;
     for (const std::string& e : Entries(dir)) {
       const std::string path = dir + "/" + e;
       EXPECT_FALSE(IsTemp(e)) << "temporary file left: " << path;
@@ -222,7 +234,11 @@ const std::string kLong = std::string(247, 'N') + ".CHK";  // 251 characters
 // A 1 MiB tmpfs as the output folder, where mounting is allowed.
 void MountSmallTmpfs(World& w) {
   const std::string dir = w.out_root / "small";
-  fs::create_directory(dir);
+  test::MakeFolder(dir);
+#ifdef _WIN32
+  w.skip = "no tmpfs to mount on Windows; the injected full disk cases cover a full disk";
+  return;
+#else
   if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=1m") != 0) {
     w.skip = std::string("cannot mount a 1 MiB tmpfs here (") + std::strerror(errno) +
              "; needs CAP_SYS_ADMIN); the injected full disk cases cover a full disk";
@@ -231,6 +247,7 @@ void MountSmallTmpfs(World& w) {
   w.mounts.push_back(dir);
   w.view.output = dir;
   w.outputs = {dir};
+#endif
 }
 
 const Case kCases[] = {
@@ -259,7 +276,7 @@ const Case kCases[] = {
        const std::string gone = w.out_root / "gone";
        w.outputs.push_back(gone);
        w.view.on_events = [&w, gone] {
-         if (w.view.statuses.size() == 1 && Exists(w.out)) fs::rename(w.out, gone);
+         if (w.view.statuses.size() == 1 && Exists(w.out)) test::Rename(w.out, gone);
        };
      },
      {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert",
@@ -269,7 +286,7 @@ const Case kCases[] = {
      [](World& w) {
        for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
        w.view.on_events = [&w] {
-         if (w.view.statuses.size() == 1) fs::remove_all(w.out);
+         if (w.view.statuses.size() == 1) test::RemoveAll(w.out);
        };
      },
      {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
@@ -281,7 +298,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/A.CHK", Jpeg(300000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.sys.before = [&w](Op op, const std::string& path) {
-         if (PlacesTemp(op, path) && Exists(w.out)) fs::remove_all(w.out);
+         if (PlacesTemp(op, path) && Exists(w.out)) test::RemoveAll(w.out);
        };
      },
      {" --> A.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: A.CHK (Ausgabeordner nicht gefunden)",
@@ -291,7 +308,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/A.CHK", Jpeg(300000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.sys.before = [&w](Op op, const std::string& path) {
-         if (PlacesTemp(op, path) && Exists(w.out)) fs::remove_all(w.out);
+         if (PlacesTemp(op, path) && Exists(w.out)) test::RemoveAll(w.out);
        };
      },
      {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (output folder not found)",
@@ -456,7 +473,7 @@ const Case kCases[] = {
        for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
        w.removed.insert("B.CHK");
        w.view.on_events = [&w] {
-         if (w.view.statuses.size() == 1) ::unlink((w.src + "/B.CHK").c_str());
+         if (w.view.statuses.size() == 1) test::RemoveFile(w.src + "/B.CHK");
        };
      },
      {" --> A.CHK als .jpg identifiziert", " !! Lesen fehlgeschlagen: B.CHK (nicht gefunden)",
@@ -467,7 +484,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.removed.insert("A.CHK");
        w.files.before_place = [](const std::string& path) {
-         if (path.ends_with("/A.CHK")) ::unlink(path.c_str());
+         if (path.ends_with("/A.CHK")) test::RemoveFile(path);
        };
      },
      {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (not found)",
@@ -478,7 +495,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.removed.insert("A.CHK");
        w.files.before_place = [](const std::string& path) {
-         if (path.ends_with("/A.CHK")) ::unlink(path.c_str());
+         if (path.ends_with("/A.CHK")) test::RemoveFile(path);
        };
      },
      {" --> A.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: A.CHK (nicht gefunden)",
@@ -491,7 +508,7 @@ const Case kCases[] = {
        WriteFile(path, Compound(3 << 20));
        w.changed["G.CHK"] = Compound(3 << 20, "Microsoft Excel");
        w.files.mid_scan = [path](const std::string& p) {
-         if (p == path) std::ofstream(path, std::ios::binary | std::ios::app) << "Microsoft Excel";
+         if (p == path) WriteFile(path, ReadFile(path) + "Microsoft Excel");
        };
      },
      {" --> G.CHK als .xls identifiziert"}},
@@ -502,7 +519,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.changed["S.CHK"] = Compound(3 << 20).substr(0, 500000);
        w.files.mid_scan = [path](const std::string& p) {
-         if (p == path && ::truncate(path.c_str(), 500000) != 0) std::abort();
+         if (p == path && !test::Resize(path, 500000)) std::abort();
        };
      },
      {" --> ZZ.CHK identified as .jpg"}},
@@ -569,8 +586,8 @@ const Case kCases[] = {
     {"BlanksAndUmlautsInNames", "/tmp", 1, 0,
      [](World& w) {
        w.Chdir(w.src_root.path());
-       fs::create_directory(w.src_root / " Fundstücke");
-       fs::create_directory(w.src_root / "  Ausgabe Ä");
+       test::MakeFolder(w.src_root / " Fundstücke");
+       test::MakeFolder(w.src_root / "  Ausgabe Ä");
        w.view.source = " Fundstücke";
        w.view.output = "  Ausgabe Ä/";
        w.outputs = {"  Ausgabe Ä"};
@@ -596,10 +613,12 @@ const Case kCases[] = {
      [](World& w) {
        const std::string target = w.src_root / "photo.jpg";
        WriteFile(target, Jpeg(2000));
-       fs::create_directory(w.src + "/SUB.CHK");
-       ::symlink(target.c_str(), (w.src + "/LINK.CHK").c_str());
-       ::symlink("nowhere", (w.src + "/DANGLING.CHK").c_str());
-       ::mkfifo((w.src + "/PIPE.CHK").c_str(), 0644);
+       test::MakeFolder(w.src + "/SUB.CHK");
+       std::string why;
+       if (!test::MakeLink(target, w.src + "/LINK.CHK", why) ||
+           !test::MakeLink("nowhere", w.src + "/DANGLING.CHK", why))
+         w.unmade += "links: " + why + "; ";
+       if (!test::MakeFifo(w.src + "/PIPE.CHK", why)) w.unmade += "FIFOs: " + why;
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.kept[target] = Jpeg(2000);
        for (const char* n : {"SUB.CHK", "LINK.CHK", "DANGLING.CHK", "PIPE.CHK"})
@@ -609,6 +628,10 @@ const Case kCases[] = {
     {"CharacterDeviceNamedChk", "/tmp", 0, 1,
      [](World& w) {
        // The same device as /dev/zero: read, it never ends.
+#ifdef _WIN32
+       w.skip = "Windows has no device nodes in folders; Win32Files tests refuse \\\\.\\ devices";
+       return;
+#else
        if (::mknod((w.src + "/DEV.CHK").c_str(), S_IFCHR | 0644, makedev(1, 5)) != 0) {
          w.skip = std::string("cannot create a device node here (") + std::strerror(errno) +
                   "; needs CAP_MKNOD)";
@@ -616,6 +639,7 @@ const Case kCases[] = {
        }
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.not_opened.push_back(w.src + "/DEV.CHK");
+#endif
      },
      {" --> ZZ.CHK identified as .jpg"}},
 };
@@ -631,8 +655,8 @@ class FaultMatrix : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 
 TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   const Case& c = std::get<0>(GetParam());
-  if (std::string(c.src_base) == "/dev/shm")
-    if (const std::string why = test::NoSecondFileSystem(); !why.empty()) GTEST_SKIP() << why;
+  if (std::string why; std::string(c.src_base) == "/dev/shm" && test::SecondVolume(why).empty())
+    GTEST_SKIP() << why;
   World w(c.src_base);
   w.view.mode = c.mode;
   Language = c.language;
@@ -643,7 +667,7 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   const std::string source = w.view.source;
   const std::vector<std::string> root_before = Entries("/");
   Fragments fragments;
-  std::map<std::string, mode_t> kinds;
+  std::map<std::string, std::string> kinds;
   Snapshot(source, fragments, kinds);
   const std::size_t count = fragments.size() + kinds.size();
   for (const auto& [name, bytes] : w.changed) fragments[name] = bytes;
@@ -668,13 +692,10 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
 
   ExpectNothingLost(w, source, fragments, c.mode == 0);
   EXPECT_EQ(Entries("/"), root_before) << "written into the root folder";
-  for (const auto& [name, kind] : kinds) {
-    struct stat st;
-    EXPECT_EQ(::lstat((source + "/" + name).c_str(), &st), 0) << name;
-    EXPECT_EQ(st.st_mode & S_IFMT, kind) << name;
-  }
+  for (const auto& [name, kind] : kinds) EXPECT_EQ(test::KindOf(source + "/" + name), kind) << name;
   for (const std::string& path : w.not_opened)
     EXPECT_EQ(std::count(w.sys.opened.begin(), w.sys.opened.end(), path), 0) << "opened: " << path;
+  if (!w.unmade.empty()) GTEST_SKIP() << "checked all but: " << w.unmade;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
@@ -688,7 +709,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::Combine(::testing::Value
 TEST(SourceFolder, ThatCannotBeListedIsSaid) {
   TempDir root;
   WriteFile(root / "a file", "x");
-  fs::create_directory(root / "out");
+  test::MakeFolder(root / "out");
   FaultSys denied;
   denied.Fail(Op::List, EACCES);
   struct Row {

@@ -1,11 +1,5 @@
 #include "files.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,13 +11,43 @@ namespace orvik {
 namespace {
 
 using test::Entries;
+using test::EndlessDevice;
 using test::FaultSys;
+using test::HeldLock;
+using test::MakeFifo;
+using test::MakeFolder;
+using test::MakeLink;
 using test::Op;
 using test::Exists;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
+// Entries that this system cannot make (a FIFO on Windows, a link under
+// Wine) are left out of a test, which checks the rest and then skips with
+// the reason, so it never passes as if it had checked them.
+struct Unmade {
+  std::string why;
+  void Note(const std::string& reason) {
+    if (why.find(reason) == std::string::npos) why += (why.empty() ? "" : "; ") + reason;
+  }
+};
+#define SKIP_IF_UNMADE(unmade) \
+  if (!(unmade).why.empty()) GTEST_SKIP() << "checked all but: " << (unmade).why
+
+// A link or FIFO if this system can make it; true when made.
+bool Link(const std::string& target, const std::string& link, Unmade& unmade) {
+  std::string why;
+  if (MakeLink(target, link, why)) return true;
+  unmade.Note("links: " + why);
+  return false;
+}
+bool Fifo(const std::string& path, Unmade& unmade) {
+  std::string why;
+  if (MakeFifo(path, why)) return true;
+  unmade.Note("FIFOs: " + why);
+  return false;
+}
 
 TEST(Listing, NamesEndingInChkInAnyCaseEveryKindOfEntry) {
   TempDir dir;
@@ -34,15 +58,18 @@ TEST(Listing, NamesEndingInChkInAnyCaseEveryKindOfEntry) {
   WriteFile(dir / "FILE0000.CHK.jpg", "copy");
   WriteFile(dir / "notes.txt", "x");
   WriteFile(dir / "chk", "x");
-  ::mkdir((dir / "SUB.CHK").c_str(), 0755);
-  ::symlink("nowhere", (dir / "DANGLING.CHK").c_str());
-  ::mkfifo((dir / "PIPE.CHK").c_str(), 0644);
+  MakeFolder(dir / "SUB.CHK");
+  std::vector<std::string> expected{".chk", "FILE0000.CHK", "Mixed.ChK", "SUB.CHK", "file0001.chk"};
+  Unmade unmade;
+  if (Link("nowhere", dir / "DANGLING.CHK", unmade)) expected.push_back("DANGLING.CHK");
+  if (Fifo(dir / "PIPE.CHK", unmade)) expected.push_back("PIPE.CHK");
 
   std::vector<std::string> names;
   ASSERT_TRUE(SysFiles().ListChk(dir.path(), names));
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{".chk", "DANGLING.CHK", "FILE0000.CHK", "Mixed.ChK",
-                                              "PIPE.CHK", "SUB.CHK", "file0001.chk"}));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(names, expected);
+  SKIP_IF_UNMADE(unmade);
 }
 
 TEST(Listing, MissingFolderFails) {
@@ -55,10 +82,11 @@ TEST(Listing, MissingFolderFails) {
 TEST(OpenRead, OnlyRegularFilesAndNeverBlocks) {
   TempDir dir;
   WriteFile(dir / "A.CHK", "hello");
-  ::mkdir((dir / "SUB.CHK").c_str(), 0755);
-  ::symlink((dir / "A.CHK").c_str(), (dir / "LINK.CHK").c_str());
-  ::symlink("nowhere", (dir / "DANGLING.CHK").c_str());
-  ::mkfifo((dir / "PIPE.CHK").c_str(), 0644);  // no writer: a blocking open would hang here
+  MakeFolder(dir / "SUB.CHK");
+  Unmade unmade;
+  Link(dir / "A.CHK", dir / "LINK.CHK", unmade);
+  Link("nowhere", dir / "DANGLING.CHK", unmade);
+  Fifo(dir / "PIPE.CHK", unmade);  // no writer: a blocking open would hang here
 
   SysFiles files;
   auto file = files.OpenRead(dir / "A.CHK");
@@ -71,7 +99,8 @@ TEST(OpenRead, OnlyRegularFilesAndNeverBlocks) {
 
   for (const char* name : {"SUB.CHK", "LINK.CHK", "DANGLING.CHK", "PIPE.CHK", "MISSING.CHK"})
     EXPECT_FALSE(files.OpenRead(dir / name)) << name;
-  EXPECT_FALSE(files.OpenRead("/dev/zero"));  // a device would never end
+  EXPECT_FALSE(files.OpenRead(EndlessDevice()));  // a device would never end
+  SKIP_IF_UNMADE(unmade);
 }
 
 // A repeated copy of the same fragment is done already; a different fragment
@@ -95,10 +124,13 @@ TEST(Copy, CreatesWholeFilesAndNeverReplacesOne) {
   EXPECT_EQ(ReadFile(src / "A.CHK"), "new");
 
   // Anything else of that name is no earlier copy either.
-  ::mkdir((out / "B.CHK.jpg").c_str(), 0755);
-  ::symlink((src / "A.CHK").c_str(), (out / "C.CHK.jpg").c_str());
+  MakeFolder(out / "B.CHK.jpg");
   EXPECT_EQ(files.Copy(src / "A.CHK", out / "B.CHK.jpg"), EEXIST);
-  EXPECT_EQ(files.Copy(src / "A.CHK", out / "C.CHK.jpg"), EEXIST);
+  Unmade unmade;
+  if (Link(src / "A.CHK", out / "C.CHK.jpg", unmade)) {
+    EXPECT_EQ(files.Copy(src / "A.CHK", out / "C.CHK.jpg"), EEXIST);
+  }
+  SKIP_IF_UNMADE(unmade);
 }
 
 TEST(Copy, FailuresLeaveNoPartialOrReplacedOutput) {
@@ -212,10 +244,11 @@ TEST(Reservation, LeftByAKillIsRemovedByTheNextRun) {
   WriteFile(out / "C.CHK.jpg", "");
   WriteFile(out / ".orvik-77-3-reservation.tmp", "../D.CHK.jpg\n");
   WriteFile(src / "D.CHK.jpg", "");
-  const int live = ::open((out / ".orvik-77-2-reservation.tmp").c_str(), O_RDONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(live, LOCK_EX), 0);
-  SysFiles().RemoveStaleTemps(out.path());
-  ::close(live);
+  {
+    HeldLock live(out / ".orvik-77-2-reservation.tmp");
+    ASSERT_TRUE(live.locked());
+    SysFiles().RemoveStaleTemps(out.path());
+  }
   EXPECT_EQ(Entries(out.path()),
             (std::vector<std::string>{".orvik-77-2-reservation.tmp", "B.CHK.jpg", "C.CHK.jpg"}));
   EXPECT_TRUE(Exists(src / "D.CHK.jpg"));
@@ -245,8 +278,8 @@ TEST(Reservation, KilledAtEveryStep) {
       finished = SysFiles(exfat).Move(src / "A.CHK", out / "A.CHK.jpg") == 0;
     } catch (const Killed&) {
     }
-    // Handles the "kill" left open hold no lock after a real kill: drop them.
-    for (int fd = 3; fd < 1024; ++fd) ::flock(fd, LOCK_UN);
+    // A real kill closes what the process held open, and its locks go.
+    exfat.CloseAll();
     SysFiles().RemoveStaleTemps(out.path());
     const bool moved = Exists(out / "A.CHK.jpg");
     EXPECT_NE(moved, Exists(src / "A.CHK"));
@@ -265,15 +298,19 @@ TEST(StaleTemps, OnlyThoseNoLiveWriterHolds) {
   WriteFile(out / ".orvik-123-2.tmpx", "not ours");
   WriteFile(out / "orvik-123-3.tmp", "not ours");
   WriteFile(out / "FILE0000.CHK.jpg", "an output");
-  ::mkdir((out / ".orvik-dir.tmp").c_str(), 0755);
-  ::symlink((out / "FILE0000.CHK.jpg").c_str(), (out / ".orvik-link.tmp").c_str());
-  const int writer = ::open((out / ".orvik-123-1.tmp").c_str(), O_WRONLY | O_CLOEXEC);
-  ASSERT_EQ(::flock(writer, LOCK_EX), 0);
-  SysFiles().RemoveStaleTemps(out.path());
-  ::close(writer);
-  EXPECT_EQ(Entries(out.path()),
-            (std::vector<std::string>{".orvik-123-1.tmp", ".orvik-123-2.tmpx", ".orvik-dir.tmp",
-                                      ".orvik-link.tmp", "FILE0000.CHK.jpg", "orvik-123-3.tmp"}));
+  MakeFolder(out / ".orvik-dir.tmp");
+  std::vector<std::string> expected{".orvik-123-1.tmp", ".orvik-123-2.tmpx", ".orvik-dir.tmp",
+                                    "FILE0000.CHK.jpg", "orvik-123-3.tmp"};
+  Unmade unmade;
+  if (Link(out / "FILE0000.CHK.jpg", out / ".orvik-link.tmp", unmade)) expected.push_back(".orvik-link.tmp");
+  {
+    HeldLock writer(out / ".orvik-123-1.tmp");
+    ASSERT_TRUE(writer.locked());
+    SysFiles().RemoveStaleTemps(out.path());
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(out.path()), expected);
+  SKIP_IF_UNMADE(unmade);
 }
 
 // Where there are no unnamed files, a copy in progress is a named, locked
@@ -300,21 +337,27 @@ TEST(StaleTemps, ACopyInProgressIsHeld) {
 
 TEST(Move, OnlyRegularFiles) {
   TempDir src, out;
-  ::mkdir((src / "SUB.CHK").c_str(), 0755);
-  ::symlink("nowhere", (src / "LINK.CHK").c_str());
+  MakeFolder(src / "SUB.CHK");
   SysFiles files;
   EXPECT_EQ(files.Move(src / "SUB.CHK", out / "SUB.CHK.x"), EISDIR);
-  EXPECT_EQ(files.Move(src / "LINK.CHK", out / "LINK.CHK.x"), EINVAL);
+  Unmade unmade;
+  if (Link("nowhere", src / "LINK.CHK", unmade)) {
+    EXPECT_EQ(files.Move(src / "LINK.CHK", out / "LINK.CHK.x"), EINVAL);
+  }
   EXPECT_TRUE(Entries(out.path()).empty());
+  SKIP_IF_UNMADE(unmade);
 }
 
-// Fragments on /dev/shm (tmpfs), output under /tmp: two file systems.
+// Fragments on a second volume (/dev/shm on Linux, ORVIK_SECOND_VOLUME on
+// Windows), output in the temporary folder: two file systems.
 class CrossDeviceMove : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const std::string why = test::NoSecondFileSystem(); !why.empty()) GTEST_SKIP() << why;
-    src_ = std::make_unique<TempDir>("/dev/shm");
-    out_ = std::make_unique<TempDir>("/tmp");
+    std::string why;
+    const std::string second = test::SecondVolume(why);
+    if (second.empty()) GTEST_SKIP() << why;
+    src_ = std::make_unique<TempDir>(second);
+    out_ = std::make_unique<TempDir>();
   }
   std::unique_ptr<TempDir> src_, out_;
 };
@@ -361,6 +404,60 @@ TEST_F(CrossDeviceMove, NeverReplacesAndFailuresLeaveTheFragment) {
   EXPECT_EQ(ReadFile(*src_ / "A.CHK"), data);
   EXPECT_EQ(Entries(out_->path()), std::vector<std::string>{"A.CHK.avi"});
 }
+
+// Windows refuses to delete a read-only file. A move across volumes then
+// takes its copy back and says why; one on the same volume renames it.
+TEST_F(CrossDeviceMove, ReadOnlyFragmentThatCannotBeRemovedStays) {
+#ifndef _WIN32
+  GTEST_SKIP() << "a read-only file can be removed here; KeepSource above injects the refusal";
+#else
+  WriteFile(*src_ / "A.CHK", "read-only fragment");
+  ASSERT_TRUE(test::SetReadOnly(*src_ / "A.CHK"));
+  EXPECT_EQ(SysFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), EACCES);
+  EXPECT_EQ(ReadFile(*src_ / "A.CHK"), "read-only fragment");
+  EXPECT_TRUE(Entries(out_->path()).empty());
+
+  TempDir same_volume(src_->path());
+  EXPECT_EQ(SysFiles().Move(*src_ / "A.CHK", same_volume / "A.CHK.avi"), 0);
+  EXPECT_EQ(ReadFile(same_volume / "A.CHK.avi"), "read-only fragment");
+  EXPECT_FALSE(Exists(*src_ / "A.CHK"));
+#endif
+}
+
+#ifdef _WIN32
+std::string Backslashed(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+// Paths as Windows users write them: backslashes between the parts, mixed
+// with "/", doubled; the temporary goes into the output's own folder, and the
+// reservation's note names the file, not the path.
+TEST(WindowsPaths, BackslashesAndMixedSeparators) {
+  TempDir src, out;
+  WriteFile(src / "A.CHK", "fragment a");
+  WriteFile(src / "B.CHK", "fragment b");
+  WriteFile(src / "C.CHK", "fragment c");
+  SysFiles files;
+  EXPECT_EQ(files.Copy(Backslashed(src / "A.CHK"), Backslashed(out / "A.CHK.jpg")), 0);
+  EXPECT_EQ(files.Move(Backslashed(src / "B.CHK"), out.path() + "\\/B.CHK.jpg"), 0);
+  EXPECT_EQ(files.Copy(Backslashed(src / "A.CHK"), Backslashed(out / "missing/A.CHK.jpg")),
+            kOutputFolderMissing);
+  FaultSys exfat;
+  exfat.LikeExfatFuse();
+  EXPECT_EQ(SysFiles(exfat).Move(Backslashed(src / "C.CHK"), Backslashed(out / "C.CHK.jpg")), 0);
+  EXPECT_EQ(Entries(out.path()), (std::vector<std::string>{"A.CHK.jpg", "B.CHK.jpg", "C.CHK.jpg"}));
+  EXPECT_EQ(ReadFile(out / "C.CHK.jpg"), "fragment c");
+
+  // A note naming a file in another folder is no reservation.
+  const std::string src_name = src.path().substr(src.path().find_last_of('/') + 1);
+  WriteFile(out / ".orvik-9-0-reservation.tmp", "..\\" + src_name + "\\X.CHK.jpg\n");
+  WriteFile(src / "X.CHK.jpg", "");
+  SysFiles().RemoveStaleTemps(Backslashed(out.path()));
+  EXPECT_TRUE(Exists(src / "X.CHK.jpg"));
+  EXPECT_EQ(Entries(out.path()), (std::vector<std::string>{"A.CHK.jpg", "B.CHK.jpg", "C.CHK.jpg"}));
+}
+#endif
 
 }  // namespace
 }  // namespace orvik

@@ -3,12 +3,19 @@
 // fragment is lost, no output differs from its fragment, and no temporary
 // file outlives the kill: where the file system has unnamed files (ext4,
 // tmpfs) a copy in progress has no name to leave behind; elsewhere (exFAT
-// through FUSE) the named temporary a kill leaves is removed by the next run.
-#include <fcntl.h>
+// through FUSE, and every volume on Windows) the named temporary a kill
+// leaves is removed by the next run. On Windows the kill is TerminateProcess.
+#ifdef _WIN32
+#include <windows.h>
+
+#include "native.h"
+#else
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "volumes.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -22,7 +29,6 @@
 #include "files.h"
 #include "run.h"
 #include "test_support.h"
-#include "volumes.h"
 
 namespace orvik {
 namespace {
@@ -30,12 +36,11 @@ namespace {
 using test::Bytes;
 using test::Entries;
 using test::Exists;
+using test::FileSize;
+using test::MakeFolder;
 using test::RecordingView;
 using test::TempDir;
-using test::Volume;
 using test::WriteFile;
-
-namespace fs = std::filesystem;
 
 using Fragments = std::map<std::string, std::string>;  // name -> bytes
 
@@ -47,69 +52,188 @@ std::string Jpeg(std::size_t size) {
 
 bool IsTemp(const std::string& name) { return IsTempName(name); }
 
-// The whole file in one read; stream iterators are too slow for checking a
-// folder of fragments thirty times over.
-std::string Slurp(const std::string& path) {
-  std::string bytes;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return bytes;
-  struct stat st;
-  if (::fstat(fd, &st) == 0) {
-    bytes.resize(static_cast<std::size_t>(st.st_size));
-    std::size_t got = 0;
-    while (got < bytes.size()) {
-      const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+std::string Slurp(const std::string& path) { return test::ReadFile(path); }
+
+// run_driver in a process of its own, over two folders, stopping itself
+// before its `stop_at`-th call of the native layer (0: never) for the test
+// to kill it there.
+class Driver {
+ public:
+#ifdef _WIN32
+  Driver(const char* mode, const std::string& src, const std::string& out, long stop_at) {
+    // run_driver.exe lies beside this program.
+    std::wstring self(MAX_PATH, L'\0');
+    self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
+    const std::wstring exe = self.substr(0, self.find_last_of(L"\\/") + 1) + L"run_driver.exe";
+    std::wstring wide_src, wide_out, wide_mode;
+    win32::Utf8ToWide(src, wide_src);
+    win32::Utf8ToWide(out, wide_out);
+    win32::Utf8ToWide(mode, wide_mode);
+    std::wstring command = L"\"" + exe + L"\" " + wide_mode + L" \"" + wide_src + L"\" \"" + wide_out +
+                           L"\" " + std::to_wstring(stop_at);
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read_, &write, &inherit, 0)) return;
+    SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = write;
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION info{};
+    if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                       &startup, &info)) {
+      process_ = info.hProcess;
+      CloseHandle(info.hThread);
     }
-    bytes.resize(got);
+    CloseHandle(write);  // the child's copy is the only writer now
   }
-  ::close(fd);
-  return bytes;
-}
-
-bool SameDevice(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;
-}
-
-// Starts run_driver in `mode` over the two folders; it stops itself before
-// its `stop_at`-th call of the native layer (0: never). What it prints goes
-// to `out_fd`.
-pid_t StartDriver(const char* mode, const std::string& src, const std::string& out, long stop_at,
-                  int out_fd) {
-  const std::string stop = std::to_string(stop_at);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out_fd, 1);
-    ::execl(ORVIK_RUN_DRIVER, ORVIK_RUN_DRIVER, mode, src.c_str(), out.c_str(), stop.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
+  ~Driver() {
+    if (process_) {
+      TerminateProcess(process_, 137);
+      WaitForSingleObject(process_, INFINITE);
+      CloseHandle(process_);
+    }
+    if (read_) CloseHandle(read_);
   }
-  return pid;
-}
+  bool started() const { return process_ != nullptr; }
+  // Waits until the driver ends or stops itself; true when it stopped.
+  bool Stopped() {
+    char buf[256];
+    DWORD got = 0;
+    while (printed_.find("stopped") == std::string::npos && ReadFile(read_, buf, sizeof buf, &got, nullptr) &&
+           got > 0)
+      printed_.append(buf, got);
+    if (printed_.find("stopped") != std::string::npos) return true;
+    WaitForSingleObject(process_, INFINITE);
+    GetExitCodeProcess(process_, &code_);
+    return false;
+  }
+  // Ends it at once, as a kill does; true once it is gone.
+  bool Kill() {
+    if (!TerminateProcess(process_, 137) || WaitForSingleObject(process_, INFINITE) != WAIT_OBJECT_0)
+      return false;
+    killed_ = true;
+    return true;
+  }
+  bool Succeeded() const { return !killed_ && code_ == 0; }
+  std::string status() const { return "exit code " + std::to_string(code_); }
+  const std::string& printed() const { return printed_; }
 
-// Where the fragments and the output folder lie.
+ private:
+  HANDLE process_ = nullptr;
+  HANDLE read_ = nullptr;
+  DWORD code_ = 259;
+  bool killed_ = false;
+  std::string printed_;
+#else
+  Driver(const char* mode, const std::string& src, const std::string& out, long stop_at)
+      : output_(std::tmpfile()) {
+    if (!output_) return;
+    const std::string stop = std::to_string(stop_at);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::dup2(::fileno(output_), 1);
+      ::execl(ORVIK_RUN_DRIVER, ORVIK_RUN_DRIVER, mode, src.c_str(), out.c_str(), stop.c_str(),
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Driver() {
+    if (pid_ > 0 && !ended_) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status_, 0);
+    }
+    if (output_) std::fclose(output_);
+  }
+  bool started() const { return pid_ > 0; }
+  bool Stopped() {
+    if (::waitpid(pid_, &status_, WUNTRACED) != pid_) return false;
+    if (WIFSTOPPED(status_)) return true;
+    ended_ = true;
+    return false;
+  }
+  bool Kill() {
+    ::kill(pid_, SIGKILL);
+    ended_ = ::waitpid(pid_, &status_, 0) == pid_;
+    return ended_ && WIFSIGNALED(status_) && WTERMSIG(status_) == SIGKILL;
+  }
+  bool Succeeded() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+  std::string status() const { return "wait status " + std::to_string(status_); }
+  std::string printed() const {
+    std::string text;
+    std::rewind(output_);
+    char buf[256];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, output_)) > 0;) text.append(buf, n);
+    return text;
+  }
+
+ private:
+  std::FILE* output_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool ended_ = false;
+#endif
+};
+
+// Where the fragments and the output folder lie: the temporary folder, a
+// second volume (/dev/shm, or ORVIK_SECOND_VOLUME on Windows), or an exFAT
+// volume through FUSE.
+enum class Where { Temp, Second, ExfatFuse };
+
 struct Place {
   const char* name;
-  const char* src_base;  // "/tmp", "/dev/shm", or "" for the volume
-  const char* out_base;
+  Where src, out;
 };
 
 std::ostream& operator<<(std::ostream& os, const Place& p) { return os << p.name; }
 
+// The folders a place puts its scratch folders in, and the volume it
+// mounted for them.
+struct Bases {
+#ifndef _WIN32
+  std::unique_ptr<test::Volume> volume;
+#endif
+  std::string src, out;
+};
+
 constexpr std::int64_t kVolumeSize = 256 << 20;
 
-// Mounts the exFAT volume a place needs; false (with `why`) where it cannot.
-bool Prepare(const Place& p, std::unique_ptr<Volume>& volume, std::string& why) {
-  for (const char* base : {p.src_base, p.out_base}) {
-    if (std::string(base) == "/dev/shm" && !(why = test::NoSecondFileSystem()).empty()) return false;
-    if (std::string(base).empty() && !volume) {
-      volume = Volume::Mount(Volume::Kind::ExfatFuse, kVolumeSize, why);
-      if (!volume) return false;
+// Finds or mounts what a place needs; false (with `why`) where it cannot.
+bool Prepare(const Place& p, Bases& bases, std::string& why) {
+  const auto base = [&](Where where, std::string& to) {
+    switch (where) {
+      case Where::Temp:
+        to = test::TempBase();
+        return true;
+      case Where::Second:
+        to = test::SecondVolume(why);
+        return !to.empty();
+      case Where::ExfatFuse:
+#ifdef _WIN32
+        why = "no exFAT through FUSE on Windows; the named temporaries it needs are what every "
+              "Windows volume gets, and the other places test them";
+        return false;
+#else
+        if (!bases.volume) bases.volume = test::Volume::Mount(test::Volume::Kind::ExfatFuse, kVolumeSize, why);
+        if (!bases.volume) return false;
+        to = bases.volume->path();
+        return true;
+#endif
     }
-  }
+    return false;
+  };
+  return base(p.src, bases.src) && base(p.out, bases.out);
+}
+
+// Whether the output's file system keeps a copy in progress under a name.
+bool NamedTemps(const Place& p) {
+#ifdef _WIN32
+  (void)p;
   return true;
+#else
+  return p.out == Where::ExfatFuse;
+#endif
 }
 
 // A move run in a process of its own (run_driver), killed with SIGKILL at a
@@ -128,16 +252,15 @@ class KilledRun : public ::testing::TestWithParam<Place> {
   void SetUp() override {
     const Place& p = GetParam();
     std::string why;
-    if (!Prepare(p, volume_, why)) GTEST_SKIP() << why;
-    const auto base = [&](const char* b) { return *b ? std::string(b) : volume_->path(); };
-    src_root_ = std::make_unique<TempDir>(base(p.src_base));
-    out_root_ = std::make_unique<TempDir>(base(p.out_base));
+    if (!Prepare(p, bases_, why)) GTEST_SKIP() << why;
+    src_root_ = std::make_unique<TempDir>(bases_.src);
+    out_root_ = std::make_unique<TempDir>(bases_.out);
     src_ = *src_root_ / "src";
     out_ = *out_root_ / "out";
-    fs::create_directory(src_);
-    fs::create_directory(out_);
-    cross_fs_ = !SameDevice(src_, out_);
-    named_temps_ = std::string(p.out_base).empty();
+    MakeFolder(src_);
+    MakeFolder(out_);
+    cross_fs_ = !test::SameVolume(src_, out_);
+    named_temps_ = NamedTemps(p);
     // Mostly small fragments; a few span several copy buffers, so that a
     // kill can land between the writes of one copy. Two in three stay
     // unidentified, which keeps the flushes of a cross-device run few.
@@ -162,13 +285,10 @@ class KilledRun : public ::testing::TestWithParam<Place> {
 
   void Refill() {
     for (const std::string& dir : {src_, out_})
-      for (const auto& e : fs::directory_iterator(dir)) fs::remove(e.path());
+      for (const std::string& e : Entries(dir)) test::RemoveFile(dir + "/" + e);
     for (const auto& [name, bytes] : originals_) WriteFile(src_ + "/" + name, bytes);
   }
 
-  // Starts a move run that stops before its `stop_at`-th call (0: never);
-  // what it prints goes to `out_fd`.
-  pid_t Start(long stop_at, int out_fd) const { return StartDriver("move", src_, out_, stop_at, out_fd); }
 
   std::size_t IdentifiableLeft() const {
     std::size_t left = 0;
@@ -188,7 +308,7 @@ class KilledRun : public ::testing::TestWithParam<Place> {
   std::set<std::string> Reservations() const {
     std::set<std::string> left;
     for (const std::string& e : Entries(out_))
-      if (!IsTemp(e) && fs::file_size(out_ + "/" + e) == 0) left.insert(e);
+      if (!IsTemp(e) && FileSize(out_ + "/" + e) == 0) left.insert(e);
     return left;
   }
 
@@ -221,7 +341,7 @@ class KilledRun : public ::testing::TestWithParam<Place> {
     }
   }
 
-  std::unique_ptr<Volume> volume_;  // outlives the folders on it
+  Bases bases_;  // outlives the folders on it
   std::unique_ptr<TempDir> src_root_, out_root_;
   std::string src_, out_;
   bool cross_fs_ = false;
@@ -239,17 +359,15 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
 
   // A whole run first: the driver works, and says how many calls a run takes.
   Refill();
-  FILE* calls_file = std::tmpfile();
-  ASSERT_TRUE(calls_file);
-  int status = 0;
-  const pid_t whole = Start(0, ::fileno(calls_file));
-  ASSERT_GT(whole, 0);
-  ASSERT_EQ(::waitpid(whole, &status, 0), whole);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run_driver failed: " << status;
   long calls = 0;
-  std::rewind(calls_file);
-  ASSERT_EQ(std::fscanf(calls_file, "%ld", &calls), 1);
-  std::fclose(calls_file);
+  {
+    Driver whole("move", src_, out_, 0);
+    ASSERT_TRUE(whole.started());
+    ASSERT_FALSE(whole.Stopped());
+    ASSERT_TRUE(whole.Succeeded()) << "run_driver failed: " << whole.status();
+    calls = std::atol(whole.printed().c_str());
+  }
+  ASSERT_GT(calls, 0);
   ExpectAllThere();
   EXPECT_EQ(IdentifiableLeft(), 0u);
   EXPECT_TRUE(Temps().empty());
@@ -258,7 +376,6 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
   // next third of its remaining work, so that one filling of the folder
   // sees kills from its first move to its last.
   Refill();
-  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   int killed = 0;
   std::size_t temps_left = 0;
   for (int kill = 0; kill < 30; ++kill) {
@@ -267,16 +384,15 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
     const long remaining =
         calls * static_cast<long>(IdentifiableLeft()) / static_cast<long>(identifiable_.size());
     const long stop_at = std::uniform_int_distribution<long>(1, std::max(1L, remaining / 3))(random);
-    const pid_t pid = Start(stop_at, devnull);
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-    if (WIFSTOPPED(status)) {
-      ::kill(pid, SIGKILL);
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-      ++killed;
-    } else {
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run_driver failed: " << status;
+    {
+      Driver driver("move", src_, out_, stop_at);
+      ASSERT_TRUE(driver.started());
+      if (driver.Stopped()) {
+        ASSERT_TRUE(driver.Kill());
+        ++killed;
+      } else {
+        ASSERT_TRUE(driver.Succeeded()) << "run_driver failed: " << driver.status();
+      }
     }
 
     ExpectAllThere();
@@ -290,7 +406,6 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
     temps_left += new_temps;
     if (HasFailure()) break;
   }
-  ::close(devnull);
   RecordProperty("killed", killed);
   RecordProperty("temporary_files_left", static_cast<int>(temps_left));
   if (HasFailure()) return;
@@ -326,10 +441,10 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
 }
 
 const Place kPlaces[] = {
-    {"SameFileSystem", "/tmp", "/tmp"},
-    {"AcrossFileSystems", "/dev/shm", "/tmp"},
-    {"WithinExfatFuse", "", ""},
-    {"Ext4OntoExfatFuse", "/tmp", ""},
+    {"SameFileSystem", Where::Temp, Where::Temp},
+    {"AcrossFileSystems", Where::Second, Where::Temp},
+    {"WithinExfatFuse", Where::ExfatFuse, Where::ExfatFuse},
+    {"Ext4OntoExfatFuse", Where::Temp, Where::ExfatFuse},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KilledRun, ::testing::ValuesIn(kPlaces),
@@ -344,53 +459,47 @@ class KilledLargeCopy : public ::testing::TestWithParam<Place> {};
 
 TEST_P(KilledLargeCopy, LeavesNoTemporaryFile) {
   const Place& p = GetParam();
-  std::unique_ptr<Volume> volume;
+  Bases bases;
   std::string why;
-  if (!Prepare(p, volume, why)) GTEST_SKIP() << why;
-  const auto base = [&](const char* b) { return *b ? std::string(b) : volume->path(); };
-  const bool named_temps = std::string(p.out_base).empty();
-  TempDir src_root(base(p.src_base)), out_root(base(p.out_base));
+  if (!Prepare(p, bases, why)) GTEST_SKIP() << why;
+  const bool named_temps = NamedTemps(p);
+  TempDir src_root(bases.src), out_root(bases.out);
   const std::string src = src_root / "FOUND.000", out = out_root / "OUT";
-  fs::create_directory(src);
-  fs::create_directory(out);
+  MakeFolder(src);
+  MakeFolder(out);
   const std::string fragment = src + "/FILE0000.CHK";
-  const std::uintmax_t size = std::uintmax_t{3} << 30;
+  const std::int64_t size = std::int64_t{3} << 30;
   WriteFile(fragment, Jpeg(4096));
-  fs::resize_file(fragment, size);
+  ASSERT_TRUE(test::Resize(fragment, size));
 
   // The calls before the copy are a few dozen; each block of the copy is a
   // read and a write of 1 MiB. So this stops some 80 MiB into the copy.
-  const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  const pid_t pid = StartDriver("copy", src, out, 200, devnull);
-  ASSERT_GT(pid, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
-  ASSERT_TRUE(WIFSTOPPED(status)) << "the run ended before the copy was half done: " << status;
+  Driver driver("copy", src, out, 200);
+  ASSERT_TRUE(driver.started());
+  ASSERT_TRUE(driver.Stopped()) << "the run ended before the copy was half done: " << driver.status();
   const std::vector<std::string> mid_copy = Entries(out);
   if (named_temps) {
     ASSERT_EQ(mid_copy.size(), 1u);
     EXPECT_TRUE(IsTemp(mid_copy[0])) << mid_copy[0];
-    EXPECT_GT(fs::file_size(out + "/" + mid_copy[0]), std::uintmax_t{1} << 20);
+    EXPECT_GT(FileSize(out + "/" + mid_copy[0]), std::int64_t{1} << 20);
   } else {
     EXPECT_TRUE(mid_copy.empty()) << mid_copy[0];
   }
-  ::kill(pid, SIGKILL);
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  ASSERT_TRUE(driver.Kill());
   EXPECT_EQ(Entries(out), mid_copy);  // what the kill left
 
   // The next run (identifying only, so as not to copy the 3 GiB again).
-  const pid_t next = StartDriver("none", src, out, 0, devnull);
-  ASSERT_EQ(::waitpid(next, &status, 0), next);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  ::close(devnull);
+  Driver next("none", src, out, 0);
+  ASSERT_TRUE(next.started());
+  ASSERT_FALSE(next.Stopped());
+  ASSERT_TRUE(next.Succeeded()) << next.status();
   EXPECT_TRUE(Entries(out).empty());
-  EXPECT_EQ(fs::file_size(fragment), size);
+  EXPECT_EQ(FileSize(fragment), size);
 }
 
 const Place kLargeCopyPlaces[] = {
-    {"Ext4", "/tmp", "/tmp"},
-    {"Ext4OntoExfatFuse", "/tmp", ""},
+    {"Ext4", Where::Temp, Where::Temp},
+    {"Ext4OntoExfatFuse", Where::Temp, Where::ExfatFuse},
 };
 
 INSTANTIATE_TEST_SUITE_P(FileSystems, KilledLargeCopy, ::testing::ValuesIn(kLargeCopyPlaces),

@@ -1,7 +1,5 @@
 #include "run.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
 
 #include "catalogue.h"
@@ -13,6 +11,8 @@ namespace {
 using test::Bytes;
 using test::Entries;
 using test::Exists;
+using test::MakeFolder;
+using test::MakeLink;
 using test::ReadFile;
 using test::RecordingView;
 using test::TempDir;
@@ -161,18 +161,44 @@ TEST_F(Run, EmptyOrMissingSourceFolderGivesTheShortLog) {
 }
 
 TEST_F(Run, EntriesThatAreNotFragmentsCountButAreNeverIdentified) {
-  ::mkdir((src / "SUB.CHK").c_str(), 0755);
+  MakeFolder(src / "SUB.CHK");
   WriteFile(src / "EMPTY.CHK", "");
   WriteFile(src / "SHORT.chk", Bytes("FFD8FF"));  // three bytes are enough
-  ::symlink((src / "SHORT.chk").c_str(), (src / "LINK.CHK").c_str());
+  std::string no_link;
+  const bool linked = MakeLink(src / "SHORT.chk", src / "LINK.CHK", no_link);
   WriteFile(src / "photo.jpg", Bytes("FFD8FF"));  // not a fragment name
   view.mode = 1;
   Go();
-  EXPECT_EQ(view.log[2], "4 .CHK Dateien im VZ gefunden!");
+  EXPECT_EQ(view.log[2], linked ? "4 .CHK Dateien im VZ gefunden!" : "3 .CHK Dateien im VZ gefunden!");
   EXPECT_EQ(view.log[3], " --> SHORT.chk als .jpg identifiziert");
   EXPECT_EQ(view.log[4], kSep);
-  EXPECT_EQ(view.log[8], "Quote: 25.00 %");
+  EXPECT_EQ(view.log[8], linked ? "Quote: 25.00 %" : "Quote: 33.33 %");
   EXPECT_EQ(Entries(out.path()), (Lines{"SHORT.chk.jpg"}));
+  if (!linked) GTEST_SKIP() << "checked all but a link: " << no_link;
+}
+
+// Names as users' disks hold them: umlauts, an emoji, a blank, a name of
+// 255 characters in a folder deep enough that the paths pass 260
+// characters (Windows' old limit).
+TEST_F(Run, NonAsciiAndLongNames) {
+  const std::string deep = src / ("Fundst\u00fccke \u00c4\u00d6\u00dc-" + std::string(120, 'd'));
+  const std::string to = out / ("Ausgabe-\u00df-" + std::string(120, 'o'));
+  ASSERT_TRUE(MakeFolder(deep));
+  ASSERT_TRUE(MakeFolder(to));
+  const std::string umlaut = "\u00c4rger \U0001F600.CHK";
+  const std::string long_name = std::string(247, 'L') + ".CHK";  // 251, and 255 with ".jpg"
+  WriteFile(deep + "/" + umlaut, Bytes("FFD8FFE000104A464946") + "jpeg body");
+  WriteFile(deep + "/" + long_name, "%PDF-1.4 body");
+  view.source = deep;
+  view.output = to;
+  view.mode = 1;
+  Go();
+  EXPECT_EQ(view.log[3], " --> " + long_name + " als .pdf identifiziert");
+  EXPECT_EQ(view.log[4], " --> " + umlaut + " als .jpg identifiziert");
+  EXPECT_EQ(view.log[5], kSep);
+  EXPECT_EQ(Entries(to), (Lines{long_name + ".pdf", umlaut + ".jpg"}));
+  EXPECT_EQ(ReadFile(to + "/" + long_name + ".pdf"), "%PDF-1.4 body");
+  EXPECT_TRUE(Entries(deep).empty());
 }
 
 TEST_F(Run, FolderTextEndingInASeparatorWorks) {
@@ -345,6 +371,47 @@ TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
   EXPECT_LE(view.scan_pos, view.scan_max);
   EXPECT_EQ(Entries(out.path()), (Lines{"DOC.CHK.xls"}));
 }
+
+#ifdef _WIN32
+// A drive's root as a folder text, with a backslash, a "/" or nothing: the
+// run's paths join it with a separator of their own, and each form means
+// the root. The second volume's drive is used, where tests may write.
+TEST_F(Run, DriveRootsAsFolders) {
+  std::string why;
+  const std::string second = test::SecondVolume(why);
+  if (second.size() < 2 || second[1] != ':') GTEST_SKIP() << (why.empty() ? "no drive letter" : why);
+  const std::string drive = second.substr(0, 2);
+  // Names of this test's own, since other tests use the same drive.
+  const std::string tag = src.path().substr(src.path().find_last_of('/') + 1);
+  int round = 0;
+  for (const std::string& root : {drive + "\\", drive + "/", drive}) {
+    SCOPED_TRACE(root);
+    const std::string name = tag + "-" + std::to_string(round++) + ".CHK";
+    const std::string at_root = drive + "\\" + name;
+    WriteFile(src / name, "%PDF-1.4 copied");
+    view.source = src.path();
+    view.output = root;
+    view.mode = 0;
+    Go();
+    EXPECT_EQ(view.log[3], " --> " + name + " als .pdf identifiziert");
+    EXPECT_EQ(view.log[4], kSep);
+    EXPECT_EQ(ReadFile(at_root + ".pdf"), "%PDF-1.4 copied");
+    std::remove((at_root + ".pdf").c_str());
+    std::remove((src / name).c_str());
+
+    WriteFile(at_root, "%PDF-1.4 moved");
+    view.source = root;
+    view.output = out.path();
+    view.mode = 1;
+    Go();
+    EXPECT_EQ(view.log[3], " --> " + name + " als .pdf identifiziert");
+    EXPECT_EQ(view.log[4], kSep);
+    EXPECT_EQ(ReadFile(out / (name + ".pdf")), "%PDF-1.4 moved");
+    EXPECT_FALSE(Exists(at_root));
+    std::remove(at_root.c_str());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace orvik

@@ -1,8 +1,6 @@
-// Shared fixtures of the engine tests: temporary folders and a recording view.
+// Shared fixtures of the engine tests: scratch folders (scratch.h), hex
+// fixtures and a recording view.
 #pragma once
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,65 +13,11 @@
 #include <vector>
 
 #include "run.h"
+#include "scratch.h"
 
 namespace orvik::test {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under `base`, removed with everything in it at the end.
-class TempDir {
- public:
-  explicit TempDir(const std::string& base = "/tmp") {
-    std::string tmpl = base + "/orvik-test-XXXXXX";
-    if (!::mkdtemp(tmpl.data())) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
-
-inline void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-// Why /dev/shm cannot serve as a second file system beside /tmp here, or ""
-// when it can: it must exist, be writable (some sandboxes mount it read-only)
-// and lie on another device.
-inline std::string NoSecondFileSystem() {
-  struct stat shm, tmp;
-  if (::stat("/dev/shm", &shm) != 0 || ::access("/dev/shm", W_OK) != 0)
-    return "/dev/shm is missing or not writable here; no cross-device case";
-  if (::stat("/tmp", &tmp) == 0 && shm.st_dev == tmp.st_dev)
-    return "/dev/shm and /tmp are one file system here; no cross-device case";
-  return {};
-}
-
-// Entries of a folder, sorted, without "." and "..".
-inline std::vector<std::string> Entries(const std::string& dir) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 // Bytes from hex digits, for readable fixtures.
 inline std::string Bytes(const std::string& hex) {

@@ -2,7 +2,8 @@
 // test programs. It fails chosen calls the way a damaged source disk, a full
 // or read-only output disk, or a file system without some operation would;
 // it watches every call (a hook runs before each one); and it records what
-// was opened for reading. Everything not asked for passes through to POSIX.
+// was opened for reading. Everything not asked for passes through to the
+// system's own layer (POSIX, or Win32 on Windows).
 #pragma once
 
 #include <cerrno>
@@ -12,16 +13,26 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "win32/win32_sys.h"
+#else
 #include "posix_sys.h"
+#endif
 
 namespace orvik::test {
+
+#ifdef _WIN32
+using NativeLayer = Win32Sys;
+#else
+using NativeLayer = PosixSys;
+#endif
 
 enum class Op {
   Stat, StatOpen, List, OpenRead, CreateNew, CreateUnnamed, NameUnnamed, Read, Write, Flush,
   Close, TryLock, Rename /* replacing */, RenameNoReplace, Link, Remove, FlushFolder
 };
 
-class FaultSys : public PosixSys {
+class FaultSys : public NativeLayer {
  public:
   // A call of `op` whose path satisfies `when` (any path when unset) fails
   // with `err`. Calls on a handle see the path it was opened or created
@@ -64,39 +75,48 @@ class FaultSys : public PosixSys {
 
   std::vector<std::string> opened;  // paths opened for reading
 
+  // Closes every handle still open, as the end of a process does: for a
+  // test that stops the logic midway (an exception from `before`) as a kill
+  // would. Their locks go with them.
+  void CloseAll() {
+    for (const auto& [h, path] : paths_) NativeLayer::Close(h);
+    paths_.clear();
+    unnamed_.clear();
+  }
+
   int Stat(const std::string& path, bool follow, FileInfo& info) override {
     if (int e = Enter(Op::Stat, path)) return e;
-    return PosixSys::Stat(path, follow, info);
+    return NativeLayer::Stat(path, follow, info);
   }
   int StatOpen(Handle h, FileInfo& info) override {
     if (int e = Enter(Op::StatOpen, paths_[h])) return e;
-    return PosixSys::StatOpen(h, info);
+    return NativeLayer::StatOpen(h, info);
   }
   int ListFolder(const std::string& dir, const std::function<void(std::string_view)>& each) override {
     if (int e = Enter(Op::List, dir)) return e;
-    return PosixSys::ListFolder(dir, each);
+    return NativeLayer::ListFolder(dir, each);
   }
   int OpenRead(const std::string& path, Handle& h) override {
     opened.push_back(path);
     if (int e = Enter(Op::OpenRead, path)) return e;
-    const int err = PosixSys::OpenRead(path, h);
+    const int err = NativeLayer::OpenRead(path, h);
     return Opened(err, h, path);
   }
   int CreateNew(const std::string& path, Handle& h) override {
     if (int e = Enter(Op::CreateNew, path)) return e;
-    const int err = PosixSys::CreateNew(path, h);
+    const int err = NativeLayer::CreateNew(path, h);
     return Opened(err, h, path);
   }
   int CreateUnnamed(const std::string& dir, Handle& h) override {
     if (int e = Enter(Op::CreateUnnamed, dir + "/")) return e;
-    int err = PosixSys::CreateUnnamed(dir, h);
+    int err = NativeLayer::CreateUnnamed(dir, h);
     err = Opened(err, h, dir + "/");
     if (!err) unnamed_[h] = 0;
     return err;
   }
   int NameUnnamed(Handle h, const std::string& path) override {
     if (int e = Enter(Op::NameUnnamed, paths_[h])) return e;
-    const int err = PosixSys::NameUnnamed(h, path);
+    const int err = NativeLayer::NameUnnamed(h, path);
     if (!err) unnamed_.erase(h);
     return err;
   }
@@ -108,14 +128,14 @@ class FaultSys : public PosixSys {
       if (offset >= spot.from) return spot.err;
       n = std::min<std::size_t>(n, static_cast<std::size_t>(spot.from - offset));
     }
-    return PosixSys::Read(h, offset, buf, n, got);
+    return NativeLayer::Read(h, offset, buf, n, got);
   }
   int Write(Handle h, const void* buf, std::size_t n, std::size_t& written) override {
     if (int e = Enter(Op::Write, paths_[h])) return e;
-    if (free_space < 0 || !InSpace(paths_[h])) return PosixSys::Write(h, buf, n, written);
+    if (free_space < 0 || !InSpace(paths_[h])) return NativeLayer::Write(h, buf, n, written);
     if (free_space == 0) return ENOSPC;
     n = std::min<std::size_t>(n, static_cast<std::size_t>(free_space));
-    const int err = PosixSys::Write(h, buf, n, written);
+    const int err = NativeLayer::Write(h, buf, n, written);
     if (!err) {
       free_space -= static_cast<std::int64_t>(written);
       if (auto it = unnamed_.find(h); it != unnamed_.end()) it->second += static_cast<std::int64_t>(written);
@@ -124,43 +144,44 @@ class FaultSys : public PosixSys {
   }
   int Flush(Handle h) override {
     if (int e = Enter(Op::Flush, paths_[h])) return e;
-    return PosixSys::Flush(h);
+    return NativeLayer::Flush(h);
   }
   int Close(Handle h) override {
     const std::string path = paths_[h];
+    // A hook that stops the logic here leaves the handle open, for CloseAll.
+    const int injected = Enter(Op::Close, path);
     paths_.erase(h);
     if (auto it = unnamed_.find(h); it != unnamed_.end()) {
       if (free_space >= 0 && InSpace(path)) free_space += it->second;
       unnamed_.erase(it);
     }
     // The handle is gone whatever the result, as with close(2).
-    const int injected = Enter(Op::Close, path);
-    const int err = PosixSys::Close(h);
+    const int err = NativeLayer::Close(h);
     return injected ? injected : err;
   }
   int TryLock(Handle h) override {
     if (int e = Enter(Op::TryLock, paths_[h])) return e;
-    return PosixSys::TryLock(h);
+    return NativeLayer::TryLock(h);
   }
   int Rename(const std::string& from, const std::string& to, bool replace) override {
     if (int e = Enter(replace ? Op::Rename : Op::RenameNoReplace, from)) return e;
-    return PosixSys::Rename(from, to, replace);
+    return NativeLayer::Rename(from, to, replace);
   }
   int Link(const std::string& from, const std::string& to) override {
     if (int e = Enter(Op::Link, from)) return e;
-    return PosixSys::Link(from, to);
+    return NativeLayer::Link(from, to);
   }
   int Remove(const std::string& path) override {
     if (int e = Enter(Op::Remove, path)) return e;
     FileInfo info;
-    const bool gives_space = free_space >= 0 && InSpace(path) && PosixSys::Stat(path, false, info) == 0;
-    const int err = PosixSys::Remove(path);
+    const bool gives_space = free_space >= 0 && InSpace(path) && NativeLayer::Stat(path, false, info) == 0;
+    const int err = NativeLayer::Remove(path);
     if (!err && gives_space) free_space += info.size;
     return err;
   }
   int FlushFolder(const std::string& dir) override {
     if (int e = Enter(Op::FlushFolder, dir)) return e;
-    return PosixSys::FlushFolder(dir);
+    return NativeLayer::FlushFolder(dir);
   }
 
  private:

@@ -345,6 +345,8 @@ int File::Size(std::int64_t& size) {
   return 0;
 }
 
+void* File::Release() { return std::exchange(handle_, nullptr); }
+
 int File::Close() {
   void* h = std::exchange(handle_, nullptr);
   if (!h) return 0;

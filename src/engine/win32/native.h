@@ -75,6 +75,8 @@ class File {
   int Size(std::int64_t& size);
   // 0 also when nothing was open.
   int Close();
+  // The HANDLE, which the caller now closes; null when nothing was open.
+  void* Release();
 
  private:
   friend int OpenRead(const std::string&, File&);

@@ -1,8 +1,7 @@
-# The engine tests that build for Windows so far, and the tests of the Win32
-# layer; all run under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-run).
-# Left out until the Windows file services and run exist: files_test,
-# run_test, fault_matrix_test and run_driver. Until then the tests that read
-# real files get a DefaultFiles() that reads over the Win32 layer.
+# The engine tests on Windows, and the tests of the Win32 layer; all run
+# under Wine (CMAKE_CROSSCOMPILING_EMULATOR, scripts/wine-run). The tests on
+# real folders make them through tests/support/scratch.h, the same on both
+# systems.
 include(GoogleTest)
 
 add_executable(engine_tests
@@ -10,7 +9,10 @@ add_executable(engine_tests
   hex_signatures_test.cpp
   deepscan_test.cpp
   confirmed_rows_test.cpp
-  win32/default_files.cpp
+  fault_matrix_test.cpp
+  files_test.cpp
+  killed_run_test.cpp
+  run_test.cpp
 )
 # The shared tests' few POSIX calls, over the C runtime.
 set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp confirmed_rows_test.cpp PROPERTIES
@@ -19,6 +21,12 @@ set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp confirmed_
 target_link_libraries(engine_tests PRIVATE orvik_engine orvik_test_support GTest::gtest_main)
 # PRE_TEST: Wine starts when the tests run, not in the build.
 gtest_discover_tests(engine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
+
+# A run in a process of its own, which the killed-run tests end with
+# TerminateProcess; started from the folder of engine_tests.exe.
+add_executable(run_driver run_driver.cpp)
+target_link_libraries(run_driver PRIVATE orvik_engine orvik_test_support)
+add_dependencies(engine_tests run_driver)
 
 # The Win32 layer and the console helpers.
 target_sources(engine_tests PRIVATE
@@ -33,7 +41,7 @@ target_link_libraries(win32_args_probe PRIVATE orvik_win32)
 add_dependencies(engine_tests win32_args_probe)
 
 # Static linking holds: the programs import only DLLs every Windows has.
-foreach(program engine_tests win32_args_probe)
+foreach(program engine_tests win32_args_probe run_driver)
   add_test(NAME ${program}_imports_only_system_dlls
     COMMAND sh -c "${CMAKE_OBJDUMP} -p \"$1\" | grep 'DLL Name:' | grep -viE ' (KERNEL32|msvcrt|SHELL32)\\.dll$' && exit 1; exit 0"
             sh $<TARGET_FILE:${program}>)
