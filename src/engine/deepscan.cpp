@@ -48,17 +48,37 @@
 // path checks every candidate in full, so all record the same first
 // occurrences, whatever the processor.
 //
-// A file on a slow device is read ahead: once two reads in a row have come
-// slower than 500 MiB/s, a reader thread reads the next blocks while the
-// calling thread searches. From the page cache a read is a copy in memory;
-// measured on a busy two-core machine, handing that copy to a second thread
-// made scans slower, not faster, so there the calling thread reads itself.
-// Once something has been found, the reader starts no read past the data
-// that settles it. Only the calling thread searches, decides and talks to the
-// observer, and the blocks arrive in file order, so the answer never depends
-// on timing. (A read-only mapping of the file would save the copy, but a file
-// that shrinks under the mapping kills the process with SIGBUS, and it would
-// bypass the file services that tests inject faults through.)
+// Reading is mostly the copy out of the page cache, and it costs more than
+// the search. A file of 8 MiB or more is therefore cut into parts of whole
+// chunks that the calling thread and a helper thread each read and search
+// for themselves, so that both the copies and the searches run side by
+// side; handing blocks from a reading thread to a searching one measured
+// slower than no second thread at all, since the block then has to travel
+// to the other core. Part i is searched as the walk from its first chunk on,
+// over the bytes from that chunk's start to the end of its last chunk, so
+// neighbouring parts overlap like chunks do. Parts are handed out in order
+// to whichever thread is free, so a thread that the machine holds up takes
+// fewer. A part decides the walk when it finds something, or when its data
+// ends early (a short or failed read, a file that shrank): the walk never
+// gets past that point, so nothing found beyond it counts. Otherwise the
+// walk goes on into the next part. The first deciding part gives the answer;
+// parts after it are dropped, those before it awaited. Worked example with
+// the list above and parts of 10 chunks (2470 bytes apart): part 0 covers the
+// bytes [0, 2479), part 1 [2470, 4949). WAVE at byte 2472 is whole in chunk 9,
+// part 0's last, and answers 1 even though part 1 sees AVI at byte 2500 in
+// chunk 10; WAVE at byte 2477 runs past byte 2479, belongs to chunk 10 and
+// loses to AVI there.
+//
+// A file on a slow device is read ahead instead: once four reads in a row
+// have come slower than 500 MiB/s, a reader thread reads the next blocks
+// while the calling thread searches, and the helper takes no further parts,
+// since a disk serves one reader in order best. Once something has been
+// found, the reader starts no read past the data that settles it. Only the
+// calling thread talks to the observer, and what each thread searches comes
+// in file order, so the answer never depends on timing. (A read-only mapping
+// of the file would save the copy, but a file that shrinks under the mapping
+// kills the process with SIGBUS, and it would bypass the file services that
+// tests inject faults through.)
 #include "deepscan.h"
 
 #include <algorithm>
@@ -722,7 +742,8 @@ class HyperscanSearcher : public Searcher {
   static int OnMatch(unsigned id, unsigned long long /*from*/, unsigned long long to,
                      unsigned /*flags*/, void* context) {
     auto* self = static_cast<HyperscanSearcher*>(context);
-    const std::int64_t start = self->base_ + static_cast<std::int64_t>(to) - self->program_.Span(id);
+    const std::int64_t start =
+        self->base_ + static_cast<std::int64_t>(to) - self->program_.Span(id);
     self->hits_.Record(id / 2, 2 * start + (id & 1));
     return 0;
   }
@@ -842,9 +863,11 @@ class BlockSource {
     not_needed_from_ = end;
   }
 
-  // Whether reads have come as from a slow device: a reader thread reads
-  // ahead, or the last read on this thread was slow.
-  bool ReadsSlow() const { return reader_.joinable() || slow_ > 0; }
+  // Whether reads come as from a slow device: a reader thread reads ahead,
+  // or they would have it read ahead.
+  bool Slow() const { return reader_.joinable() || slow_ >= kSlowReads; }
+  // Whether the last read on this thread came fast.
+  bool LastReadFast() const { return !reader_.joinable() && slow_ == 0; }
 
  private:
   // Enough buffers that the reader rarely waits for the search or the
@@ -861,10 +884,12 @@ class BlockSource {
 
   // A read slower than this, per MiB, waited for a device rather than
   // copied from the page cache (below 500 MiB/s: a hard disk, a USB stick,
-  // a network share). Two in a row, since a busy machine may hold up one
-  // copy as long.
+  // a network share). Four in a row, since a busy machine holds up a copy
+  // as long whenever it takes the processor away in the middle: on a
+  // two-core machine running eight threads, two such reads in a row came
+  // several times in every GiB read from the page cache.
   static constexpr std::chrono::steady_clock::duration kSlowPerMiB = std::chrono::milliseconds(2);
-  static constexpr int kSlowReads = 2;
+  static constexpr int kSlowReads = 4;
   static constexpr std::size_t kMinReadAheadBlock = std::size_t{64} << 10;
 
   bool WantReader() const {
@@ -1010,7 +1035,7 @@ class Walk {
   Walk& operator=(const Walk&) = delete;
 
   std::int32_t Run() {
-    if (options_.split == ScanOptions::Split::kAlways) StartHelper();
+    if (options_.split == ScanOptions::Split::kAlways && parts_.size() > 1) StartHelper();
     do {
       while (const std::optional<std::size_t> i = Claim()) Finish(*i, Search(*i, true));
     } while (!AwaitHelper());
@@ -1031,10 +1056,9 @@ class Walk {
 
   void Layout() {
     const std::int64_t step = prepared_.step;
-    const bool split =
-        options_.split == ScanOptions::Split::kAlways ||
-        (options_.split == ScanOptions::Split::kWhenWorthIt && size_ >= kMinSplitSize &&
-         std::thread::hardware_concurrency() > 1);
+    const bool split = options_.split == ScanOptions::Split::kAlways ||
+                       (options_.split == ScanOptions::Split::kWhenWorthIt &&
+                        size_ >= kMinSplitSize && std::thread::hardware_concurrency() > 1);
     std::int64_t part = kNotFound;
     if (split) {
       part = options_.part_size > 0
@@ -1093,12 +1117,13 @@ class Walk {
       progress_.fetch_add(bytes, std::memory_order_relaxed);
       if (on_caller) {
         Show();
-        if (source.ReadsSlow()) {
+        if (source.Slow()) {
           slow_ = true;  // the helper's reads would compete with these for the device
-        } else if (options_.split == ScanOptions::Split::kWhenWorthIt && parts_.size() > 1) {
+        } else if (source.LastReadFast() && parts_.size() > 1 &&
+                   options_.split == ScanOptions::Split::kWhenWorthIt) {
           StartHelper();
         }
-      } else if (source.ReadsSlow()) {
+      } else if (source.Slow()) {
         slow_ = true;
       }
       return Wanted(i);
@@ -1174,11 +1199,9 @@ class Walk {
   // has been searched: true. False when a part came back from a failed helper.
   bool AwaitHelper() {
     std::unique_lock lock(mutex_);
-    bool waited = false;
     for (;;) {
       if (orphan_) return false;
       if (done_ > decisive_) break;
-      waited = true;
       caller_waits_ = true;
       changed_.wait_for(lock, kBlockTime);
       caller_waits_ = false;
@@ -1187,7 +1210,9 @@ class Walk {
       lock.lock();
     }
     lock.unlock();
-    if (waited) Show();  // the helper's last bytes
+    // The helper's last bytes; and the front end gets its turn even when
+    // the helper searched every part before this thread took one.
+    if (helper_.joinable()) Show();
     return true;
   }
 

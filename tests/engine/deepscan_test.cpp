@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "files.h"
@@ -393,7 +397,8 @@ TEST(DeepScan, ReadAheadAgreesWithTheWalk) {
           const std::int32_t got = ScanFile(shrinking, rule, nullptr, way);
           MemoryFile seen(shrinking.Seen());
           EXPECT_EQ(got, ReferenceWalk(seen, cases.patterns()))
-              << Describe(way) << " read ahead, shrinks to " << new_size << " at read " << shrink_at;
+              << Describe(way) << " read ahead, shrinks to " << new_size << " at read "
+              << shrink_at;
         }
       }
       if (::testing::Test::HasFailure()) return;
@@ -440,8 +445,9 @@ TEST(DeepScan, SplitAgreesWithTheWalkOnFilesThatFailOrShrink) {
           ShrinkingFile shrinking(data, shrink_at, static_cast<std::int64_t>(new_size));
           const std::int32_t got = ScanFile(shrinking, rule, nullptr, way);
           EXPECT_TRUE(got == if_whole || got == if_cut)
-              << Describe(way) << ": " << got << ", the walk " << if_whole << " over the whole file, "
-              << if_cut << " cut to " << new_size << " at read " << shrink_at;
+              << Describe(way) << ": " << got << ", the walk " << if_whole
+              << " over the whole file, " << if_cut << " cut to " << new_size << " at read "
+              << shrink_at;
         }
       }
       if (::testing::Test::HasFailure()) return;
@@ -475,7 +481,10 @@ TEST(DeepScan, SplitPartsDecideInOrder) {
        1},
       {"both in part 0's last chunk: the lower index", file({{2300, wave}, {2465, avi}}), {}, 0},
       // WAVE whole in chunk 9 and in chunk 10; part 1 sees AVI beside it in chunk 10.
-      {"a find in the overlap belongs to the earlier part", file({{2472, wave}, {2500, avi}}), {}, 1},
+      {"a find in the overlap belongs to the earlier part",
+       file({{2472, wave}, {2500, avi}}),
+       {},
+       1},
       // WAVE runs past part 0's end: first whole in chunk 10, where AVI is too.
       {"straddling a part's end", file({{2477, wave}, {2600, avi}}), {}, 0},
       {"a failing spot in part 0 hides part 1", file({{3000, wave}}), {1000, 1010, -1}, -1},
@@ -484,8 +493,14 @@ TEST(DeepScan, SplitPartsDecideInOrder) {
       {"a bad spot in part 1 hides part 2", file({{5000, wave}}), {3000, 3010, -1}, -1},
       {"a bad spot where part 1 starts", file({{5000, wave}}), {2470, 2480, 0}, -1},
       // Part 0 reads all its bytes; part 1 meets the spot at once.
-      {"a bad spot just past part 0's end, find in part 0", file({{2471, wave}}), {2479, 2489, -1}, 1},
-      {"a bad spot just past part 0's end, find in part 2", file({{5000, wave}}), {2479, 2489, -1}, -1},
+      {"a bad spot just past part 0's end, find in part 0",
+       file({{2471, wave}}),
+       {2479, 2489, -1},
+       1},
+      {"a bad spot just past part 0's end, find in part 2",
+       file({{5000, wave}}),
+       {2479, 2489, -1},
+       -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -496,7 +511,8 @@ TEST(DeepScan, SplitPartsDecideInOrder) {
     for (int run = 0; run < 3; ++run) {
       for (bool portable : {false, true}) {
         for (std::size_t block : {std::size_t{1}, std::size_t{64}, std::size_t{1000}, kPart}) {
-          for (auto read_ahead : {ScanOptions::ReadAhead::kNever, ScanOptions::ReadAhead::kAlways}) {
+          for (auto read_ahead :
+               {ScanOptions::ReadAhead::kNever, ScanOptions::ReadAhead::kAlways}) {
             const ScanOptions way = SplitWay(block, portable, kPart, read_ahead);
             MemoryFile f = FaultyFile(c.data, c.faults);
             EXPECT_EQ(ScanFile(f, rule, nullptr, way), c.expected) << Describe(way);
@@ -586,12 +602,100 @@ TEST(DeepScan, ObserverOnEveryWayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (bool portable : {false, true}) {
-      MemoryFile file(c.data, c.fail_from);
-      Recorder recorder;
-      EXPECT_EQ(ScanFile(file, kRiff, &recorder, {4096, portable}), c.expected);
-      recorder.ExpectWellFormed(static_cast<std::int64_t>(c.data.size()));
+      for (const ScanOptions& way :
+           {ScanOptions{4096, portable}, SplitWay(4096, portable, 10000)}) {
+        SCOPED_TRACE(Describe(way));
+        MemoryFile file(c.data, c.fail_from);
+        Recorder recorder;
+        EXPECT_EQ(ScanFile(file, kRiff, &recorder, way), c.expected);
+        const auto size = static_cast<std::int64_t>(c.data.size());
+        recorder.ExpectWellFormed(size);
+        EXPECT_EQ(recorder.Count('F'), 1);
+        EXPECT_GE(recorder.Count('I'), 1);
+        if (c.expected < 0 && c.fail_from < 0 && size > 0) {
+          ASSERT_GE(recorder.events.size(), 3u);
+          EXPECT_EQ(recorder.events[recorder.events.size() - 3].value, size) << "last progress";
+        }
+      }
+    }
+  }
+}
+
+TEST(DeepScan, SplitSearchesOnTwoThreadsAndTalksToTheWindowOnOne) {
+  // The first read waits until another thread has read too, so the scan
+  // only gets on when two threads search at once. (A scan that never reads
+  // on a second thread goes on after 30 seconds and fails.)
+  class TwoReaders : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      {
+        std::unique_lock lock(mutex_);
+        readers_.insert(std::this_thread::get_id());
+        if (!waited_) {
+          waited_ = true;
+          both_.wait_for(lock, std::chrono::seconds(30), [&] { return readers_.size() >= 2; });
+        }
+        both_.notify_all();
+      }
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    std::size_t Readers() {
+      std::lock_guard lock(mutex_);
+      return readers_.size();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable both_;
+    std::set<std::thread::id> readers_;
+    bool waited_ = false;
+  };
+  class ThreadRecorder : public Recorder {
+   public:
+    void ScanProgress(std::int64_t position) override {
+      Recorder::ScanProgress(position);
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    }
+    void HandleInput() override {
+      Recorder::HandleInput();
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+  };
+  const std::string data = Canvas(200000).Put(2 * 150000, "57415645").Bytes();
+  for (bool portable : {false, true}) {
+    TwoReaders file(data);
+    ThreadRecorder recorder;
+    EXPECT_EQ(ScanFile(file, kRiff, &recorder, SplitWay(4096, portable, 20000)), 1);
+    EXPECT_EQ(file.Readers(), 2u);
+    EXPECT_FALSE(recorder.elsewhere);
+    recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
+  }
+}
+
+TEST(DeepScan, ExceptionFromTheWindowEndsTheScanCleanly) {
+  // Whatever the window's turn throws leaves the scan with its threads
+  // joined and the window told that the scan finished.
+  class Throws : public Recorder {
+   public:
+    void HandleInput() override {
+      Recorder::HandleInput();
+      if (Count('I') == 1) throw std::runtime_error("closed");
+    }
+  };
+  const std::string data = Canvas(200000).Bytes();
+  for (bool portable : {false, true}) {
+    for (const ScanOptions& way : {SplitWay(4096, portable, 10000),
+                                   SplitWay(4096, portable, 10000, ScanOptions::ReadAhead::kAlways),
+                                   ScanOptions{4096, portable, ScanOptions::ReadAhead::kAlways}}) {
+      SCOPED_TRACE(Describe(way));
+      MemoryFile file(data);
+      Throws recorder;
+      EXPECT_THROW(ScanFile(file, kRiff, &recorder, way), std::runtime_error);
       EXPECT_EQ(recorder.Count('F'), 1);
-      EXPECT_GE(recorder.Count('I'), 1);
+      EXPECT_EQ(recorder.events.back().kind, 'F');
     }
   }
 }
@@ -683,7 +787,7 @@ TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
     ASSERT_GE(file.readers.size(), 3u);
     EXPECT_EQ(file.readers[0], recorder.caller);
     EXPECT_EQ(file.readers[1], recorder.caller);
-    EXPECT_NE(file.readers.back(), recorder.caller) << "no reader thread after two slow reads";
+    EXPECT_NE(file.readers.back(), recorder.caller) << "no reader thread after slow reads";
   }
 }
 
@@ -714,7 +818,8 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
 
 TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
   // The window's turn comes on the calling thread only, also while the
-  // reader thread reads ahead; a scan started there may use the same rule.
+  // reader thread reads ahead or the helper searches other parts; a scan
+  // started there may use the same rule, and read ahead or split itself.
   class Nested : public Recorder {
    public:
     explicit Nested(const ScanRule& rule) : rule_(rule) {}
@@ -724,8 +829,11 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
       if (depth_ > 0) return;
       ++depth_;
       MemoryFile other(Canvas(300000).Put(400001, "415649").Bytes());
+      const bool portable = inner.size() % 2 == 1;
       inner.push_back(ScanFile(other, rule_, this,
-                               {4096, inner.size() % 2 == 1, ScanOptions::ReadAhead::kAlways}));
+                               inner.size() % 3 == 0
+                                   ? SplitWay(4096, portable, 30000)
+                                   : ScanOptions{4096, portable, ScanOptions::ReadAhead::kAlways}));
       --depth_;
     }
     std::thread::id caller = std::this_thread::get_id();
@@ -738,12 +846,17 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
   };
   const ScanRule rule(kRiff);
   for (bool portable : {false, true}) {
-    MemoryFile file(Canvas(300000).Put(500001, "57415645").Bytes());
-    Nested nested(rule);
-    EXPECT_EQ(ScanFile(file, rule, &nested, {4096, portable, ScanOptions::ReadAhead::kAlways}), 1);
-    EXPECT_FALSE(nested.wrong_thread);
-    EXPECT_GT(nested.inner.size(), 10u);
-    for (std::int32_t found : nested.inner) EXPECT_EQ(found, 0);
+    for (const ScanOptions& way : {ScanOptions{4096, portable, ScanOptions::ReadAhead::kAlways},
+                                   SplitWay(4096, portable, 30000)}) {
+      SCOPED_TRACE(Describe(way));
+      MemoryFile file(Canvas(300000).Put(500001, "57415645").Bytes());
+      Nested nested(rule);
+      EXPECT_EQ(ScanFile(file, rule, &nested, way), 1);
+      EXPECT_FALSE(nested.wrong_thread);
+      // Split, the helper may search most parts while the window has its turns.
+      EXPECT_GT(nested.inner.size(), way.split == Split::kAlways ? 0u : 10u);
+      for (std::int32_t found : nested.inner) EXPECT_EQ(found, 0);
+    }
   }
 }
 
