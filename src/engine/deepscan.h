@@ -93,7 +93,7 @@ bool HyperscanBuilt();
 // A large file is searched in parts by two threads at once, or, on a slow
 // device, read ahead on a second thread while the calling thread searches.
 // Only the calling thread calls the observer, and the result never depends
-// on which thread searched what.
+// on which thread searched what. `file` is then read from two threads at once.
 std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer = nullptr,
                       const ScanOptions& options = {});
 
