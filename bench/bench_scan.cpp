@@ -6,7 +6,9 @@
 // Writes 1 GiB of random bytes that hold none of the compound-document
 // banners (checked with the portable searcher) and reads it once into the
 // page cache. Page-cached: alternates plain 1 MiB read() passes with ScanFile
-// passes over the banner list, one per searcher, and reports the medians.
+// passes over the banner list, one per searcher and way of reading (split
+// into parts for two threads as the run does, or in one pass), and reports
+// the medians.
 // Cold: the same, with the file evicted from the page cache
 // (posix_fadvise(POSIX_FADV_DONTNEED)) before every timed pass, so each pass
 // reads from the disk. The literal chunked walk is timed on a 16 MiB file of
@@ -109,6 +111,7 @@ struct Searcher {
   const char* name;
   bool portable;
   orvik::ScanOptions::ReadAhead read_ahead;
+  orvik::ScanOptions::Split split;
   std::vector<double> warm_s, cold_s;
 };
 
@@ -129,21 +132,35 @@ int main(int argc, char** argv) {
   const orvik::ScanRule rule(banners);  // prepared once, as the run does
 
   std::vector<Searcher> searchers;
-  // Each searcher as the run uses it (reading ahead once reads are slow),
-  // and the first also always and never reading ahead, so what the reader
-  // thread gains or costs on this machine shows in the same run.
+  // Each searcher as the run uses it (split into parts for two threads once
+  // reads come fast, read ahead once they are slow), then each in one pass
+  // on the calling thread, and the first also always and never reading
+  // ahead in one pass, so what each thread gains or costs on this machine
+  // shows in the same run.
   using RA = orvik::ScanOptions::ReadAhead;
+  using Split = orvik::ScanOptions::Split;
   const bool hs = orvik::HyperscanBuilt();
-  if (hs) searchers.push_back({"Hyperscan", false, RA::kWhenSlow, {}, {}});
-  searchers.push_back({"portable", true, RA::kWhenSlow, {}, {}});
-  searchers.push_back(
-      {hs ? "Hyperscan, always ahead" : "portable, always ahead", !hs, RA::kAlways, {}, {}});
-  searchers.push_back(
-      {hs ? "Hyperscan, never ahead" : "portable, never ahead", !hs, RA::kNever, {}, {}});
+  if (hs) searchers.push_back({"Hyperscan", false, RA::kWhenSlow, Split::kWhenWorthIt, {}, {}});
+  searchers.push_back({"portable", true, RA::kWhenSlow, Split::kWhenWorthIt, {}, {}});
+  if (hs) searchers.push_back({"Hyperscan, one pass", false, RA::kWhenSlow, Split::kNever, {}, {}});
+  searchers.push_back({"portable, one pass", true, RA::kWhenSlow, Split::kNever, {}, {}});
+  searchers.push_back({hs ? "Hyperscan, always ahead" : "portable, always ahead",
+                       !hs,
+                       RA::kAlways,
+                       Split::kNever,
+                       {},
+                       {}});
+  searchers.push_back({hs ? "Hyperscan, never ahead" : "portable, never ahead",
+                       !hs,
+                       RA::kNever,
+                       Split::kNever,
+                       {},
+                       {}});
   auto scan_with = [&](const Searcher& s) {
     return [&](orvik::InputFile& f) {
       orvik::ScanOptions options{kMiB, s.portable};
       options.read_ahead = s.read_ahead;
+      options.split = s.split;
       return orvik::ScanFile(f, rule, nullptr, options);
     };
   };
@@ -206,18 +223,18 @@ int main(int argc, char** argv) {
   const double read_rate = MiBps(kFileSize, Median(read_s));
   const double cold_read_rate = MiBps(kFileSize, Median(cold_read_s));
   std::printf("row 36's banners in 1 GiB of random bytes\n");
-  std::printf("page-cached: plain read(), 1 MiB blocks  %8.0f MiB/s (median of %d)\n", read_rate,
+  std::printf("page-cached: plain read(), 1 MiB blocks   %8.0f MiB/s (median of %d)\n", read_rate,
               kRuns);
   for (const Searcher& s : searchers) {
     const double rate = MiBps(kFileSize, Median(s.warm_s));
-    std::printf("page-cached: ScanFile %-24s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
+    std::printf("page-cached: ScanFile %-25s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
                 rate / read_rate);
   }
-  std::printf("cold:        plain read(), 1 MiB blocks  %8.0f MiB/s (median of %d)\n",
+  std::printf("cold:        plain read(), 1 MiB blocks   %8.0f MiB/s (median of %d)\n",
               cold_read_rate, kColdRuns);
   for (const Searcher& s : searchers) {
     const double rate = MiBps(kFileSize, Median(s.cold_s));
-    std::printf("cold:        ScanFile %-24s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
+    std::printf("cold:        ScanFile %-25s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
                 rate / cold_read_rate);
   }
   std::printf(

@@ -1,8 +1,11 @@
 // ScanFile against the literal chunked walk of the tests (reference_walk.h):
 // the fast scan, in every reading size, read ahead on a second thread or
-// not, and with both searchers (Hyperscan and the portable one), must answer
-// what the walk answers, also when the file fails to read from some byte on.
-// Each input's list is prepared once as a rule and dropped after the input.
+// not, split into parts that two threads search at once or not, and with
+// both searchers (Hyperscan and the portable one), must answer what the walk
+// answers, also when the file fails to read from some byte on, or only over
+// a bad spot after which reads succeed again (failing, or reading as the end
+// of the file). Each input's list is prepared once as a rule and dropped
+// after the input.
 //
 // Input layout (every input is valid):
 //   byte 0        number of patterns, 1 + b % 8
@@ -119,25 +122,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  orvik::testing::MemoryFile reference_file(content, fail_from);
+  // Compiling a pattern list for Hyperscan costs far more than a scan, so
+  // one list in four goes through Hyperscan too: the rest run many times
+  // faster through the portable search alone, which shares everything after
+  // the matching. The choice, the size of the parts of a split scan and
+  // whether reads fail only over a bad spot follow from the list and the
+  // content, so they replay.
+  std::size_t list_hash = 0;
+  for (const std::string& p : patterns) list_hash = list_hash * 31 + std::hash<std::string>{}(p);
+  const std::size_t mix = list_hash ^ std::hash<std::string>{}(content);
+  const bool hyperscan = orvik::HyperscanBuilt() && list_hash % 4 == 0;
+  const std::size_t part_size = 1 + (mix >> 8) % 700;
+  std::int64_t fail_to = orvik::testing::MemoryFile::kNever, fail_result = -1;
+  if (fail_from >= 0 && (mix >> 20) % 2 == 0) {
+    fail_to = fail_from + 1 + static_cast<std::int64_t>((mix >> 21) % 600);
+    fail_result = (mix >> 31) % 2 == 0 ? -1 : 0;
+  }
+  auto file_for = [&] {
+    return orvik::testing::MemoryFile(content, fail_from, fail_to, fail_result);
+  };
+
+  orvik::testing::MemoryFile reference_file = file_for();
   const std::int32_t expected = orvik::testing::ReferenceWalk(reference_file, patterns);
 
   auto check = [&](const char* how, std::int32_t got, const CheckingObserver& observer) {
     if (got == expected && observer.balanced()) return;
-    std::fprintf(stderr, "%s: ScanFile says %d, the walk %d (file %zu bytes, fail_from %lld)\n",
-                 how, got, expected, content.size(), static_cast<long long>(fail_from));
+    std::fprintf(stderr,
+                 "%s: ScanFile says %d, the walk %d (file %zu bytes, reads fail from %lld to "
+                 "%lld with %lld, parts %zu bytes)\n",
+                 how, got, expected, content.size(), static_cast<long long>(fail_from),
+                 static_cast<long long>(fail_to), static_cast<long long>(fail_result), part_size);
     std::abort();
   };
-  // Compiling a pattern list for Hyperscan costs far more than a scan, so
-  // one list in four goes through Hyperscan too: the rest run many times
-  // faster through the portable search alone, which shares everything after
-  // the matching. The choice follows from the list, so it replays.
-  std::size_t list_hash = 0;
-  for (const std::string& p : patterns) list_hash = list_hash * 31 + std::hash<std::string>{}(p);
-  const bool hyperscan = orvik::HyperscanBuilt() && list_hash % 4 == 0;
   const orvik::ScanRule rule(patterns);
   if (hyperscan) {
-    orvik::testing::MemoryFile file(content, fail_from);
+    orvik::testing::MemoryFile file = file_for();
     CheckingObserver observer;
     check("default", orvik::ScanFile(file, rule, &observer), observer);
   }
@@ -147,19 +166,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                               std::size_t{257}, std::size_t{4096}}) {
       // Small blocks are read ahead too, so the hand-over between the reader
       // thread and the search meets every edge. Not the tiniest: a thread's
-      // hand-over per byte would slow the fuzzer down tenfold.
+      // hand-over per byte would slow the fuzzer down tenfold. Some are
+      // split as well, so that part edges meet block edges anywhere.
       for (bool read_ahead : {false, true}) {
         if (read_ahead != (block == 31 || block == 257)) continue;
-        orvik::testing::MemoryFile file(content, fail_from);
-        CheckingObserver observer;
-        orvik::ScanOptions options;
-        options.block_size = block;
-        options.portable = portable;
-        options.read_ahead = read_ahead ? orvik::ScanOptions::ReadAhead::kAlways
-                                        : orvik::ScanOptions::ReadAhead::kNever;
-        const char* how = portable ? (read_ahead ? "portable, read ahead" : "portable")
-                                   : (read_ahead ? "Hyperscan, read ahead" : "Hyperscan");
-        check(how, orvik::ScanFile(file, rule, &observer, options), observer);
+        for (bool split : {false, true}) {
+          if (split && block != 3 && block != 257) continue;
+          orvik::testing::MemoryFile file = file_for();
+          CheckingObserver observer;
+          orvik::ScanOptions options;
+          options.block_size = block;
+          options.portable = portable;
+          options.read_ahead = read_ahead ? orvik::ScanOptions::ReadAhead::kAlways
+                                          : orvik::ScanOptions::ReadAhead::kNever;
+          options.split =
+              split ? orvik::ScanOptions::Split::kAlways : orvik::ScanOptions::Split::kNever;
+          options.part_size = part_size;
+          const std::string how = std::string(portable ? "portable" : "Hyperscan") +
+                                  (read_ahead ? ", read ahead" : "") + (split ? ", split" : "");
+          check(how.c_str(), orvik::ScanFile(file, rule, &observer, options), observer);
+        }
       }
     }
   }

@@ -48,26 +48,48 @@
 // path checks every candidate in full, so all record the same first
 // occurrences, whatever the processor.
 //
-// A file on a slow device is read ahead: once two reads in a row have come
-// slower than 500 MiB/s, a reader thread reads the next blocks while the
-// calling thread searches. From the page cache a read is a copy in memory;
-// measured on a busy two-core machine, handing that copy to a second thread
-// made scans slower, not faster, so there the calling thread reads itself.
-// Once something has been found, the reader starts no read past the data
-// that settles it. Only the calling thread searches, decides and talks to the
-// observer, and the blocks arrive in file order, so the answer never depends
-// on timing. (A read-only mapping of the file would save the copy, but a file
-// that shrinks under the mapping kills the process with SIGBUS, and it would
-// bypass the file services that tests inject faults through.)
+// Reading is mostly the copy out of the page cache, and it costs more than
+// the search. A file of 8 MiB or more is therefore cut into parts of whole
+// chunks that the calling thread and a helper thread each read and search
+// for themselves, so that both the copies and the searches run side by
+// side; handing blocks from a reading thread to a searching one measured
+// slower than no second thread at all, since the block then has to travel
+// to the other core. Part i is searched as the walk from its first chunk on,
+// over the bytes from that chunk's start to the end of its last chunk, so
+// neighbouring parts overlap like chunks do. Parts are handed out in order
+// to whichever thread is free, so a thread that the machine holds up takes
+// fewer. A part decides the walk when it finds something, or when its data
+// ends early (a short or failed read, a file that shrank): the walk never
+// gets past that point, so nothing found beyond it counts. Otherwise the
+// walk goes on into the next part. The first deciding part gives the answer;
+// parts after it are dropped, those before it awaited. Worked example with
+// the list above and parts of 10 chunks (2470 bytes apart): part 0 covers the
+// bytes [0, 2479), part 1 [2470, 4949). WAVE at byte 2472 is whole in chunk 9,
+// part 0's last, and answers 1 even though part 1 sees AVI at byte 2500 in
+// chunk 10; WAVE at byte 2477 runs past byte 2479, belongs to chunk 10 and
+// loses to AVI there.
+//
+// A file on a slow device is read ahead instead: once four reads in a row
+// have come slower than 500 MiB/s, a reader thread reads the next blocks
+// while the calling thread searches, and the helper takes no further parts,
+// since a disk serves one reader in order best. Once something has been
+// found, the reader starts no read past the data that settles it. Only the
+// calling thread talks to the observer, and what each thread searches comes
+// in file order, so the answer never depends on timing. (A read-only mapping
+// of the file would save the copy, but a file that shrinks under the mapping
+// kills the process with SIGBUS, and it would bypass the file services that
+// tests inject faults through.)
 #include "deepscan.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
@@ -425,8 +447,13 @@ namespace {
 
 class Hits {
  public:
-  explicit Hits(const ScanRule::Prepared& rule)
-      : length_(rule.length), step_(rule.step), first_(rule.length.size(), kNotFound) {}
+  // Digits are counted from the start of the file. A part of the walk that
+  // begins at chunk `first_chunk` decides only chunks from there on.
+  Hits(const ScanRule::Prepared& rule, std::int64_t first_chunk)
+      : length_(rule.length),
+        step_(rule.step),
+        first_chunk_(first_chunk),
+        first_(rule.length.size(), kNotFound) {}
 
   std::int64_t First(std::size_t i) const { return first_[i]; }
 
@@ -453,20 +480,19 @@ class Hits {
     return best;
   }
 
-  void Reset() {
-    first_.assign(first_.size(), kNotFound);
-    settled_at_ = kNotFound;
-  }
-
  private:
-  // The earliest chunk that holds the first occurrence of pattern i whole.
+  // The earliest chunk of the part that holds the first occurrence of
+  // pattern i whole. An occurrence that lies at or after the part's first
+  // chunk's start and whole in an earlier chunk lies whole in that first one
+  // too, since chunks only grow later.
   std::int64_t ChunkOf(std::size_t i) const {
     const std::int64_t over = first_[i] + length_[i] - 2 * kChunk;
-    return over <= 0 ? 0 : (over + 2 * step_ - 1) / (2 * step_);
+    return std::max(first_chunk_, over <= 0 ? 0 : (over + 2 * step_ - 1) / (2 * step_));
   }
 
   const std::vector<std::int64_t>& length_;
   std::int64_t step_;
+  std::int64_t first_chunk_;
   std::vector<std::int64_t> first_;  // digit position of each pattern's first occurrence
   std::int64_t settled_at_ = kNotFound;
 };
@@ -483,7 +509,9 @@ class Searcher {
 
 class PortableSearcher : public Searcher {
  public:
-  PortableSearcher(const PortableProgram& program, Hits& hits) : program_(program), hits_(hits) {}
+  // `base`: the file offset of the first byte fed.
+  PortableSearcher(const PortableProgram& program, Hits& hits, std::int64_t base)
+      : program_(program), hits_(hits), base_(base) {}
 
   bool Feed(const unsigned char* data, std::size_t n) override {
     const std::size_t keep = program_.max_span() - 1;  // an unfinished occurrence is this short
@@ -664,7 +692,7 @@ class PortableSearcher : public Searcher {
 
   const PortableProgram& program_;
   Hits& hits_;
-  std::int64_t base_ = 0;             // file offset of the next block
+  std::int64_t base_;                 // file offset of the next block
   std::vector<unsigned char> tail_;   // the last bytes fed, up to max_span - 1
   std::vector<unsigned char> joint_;  // tail_ and the head of the next block
 };
@@ -674,7 +702,9 @@ class PortableSearcher : public Searcher {
 // occurrences across block edges.
 class HyperscanSearcher : public Searcher {
  public:
-  static std::unique_ptr<HyperscanSearcher> Open(const HyperscanProgram& program, Hits& hits) {
+  // `base`: the file offset of the first byte fed.
+  static std::unique_ptr<HyperscanSearcher> Open(const HyperscanProgram& program, Hits& hits,
+                                                 std::int64_t base) {
     hs_scratch_t* scratch = nullptr;
     if (hs_clone_scratch(program.prototype(), &scratch) != HS_SUCCESS) return nullptr;
     hs_stream_t* stream = nullptr;
@@ -683,7 +713,7 @@ class HyperscanSearcher : public Searcher {
       return nullptr;
     }
     return std::unique_ptr<HyperscanSearcher>(
-        new HyperscanSearcher(program, scratch, stream, hits));
+        new HyperscanSearcher(program, scratch, stream, hits, base));
   }
 
   ~HyperscanSearcher() override {
@@ -704,15 +734,16 @@ class HyperscanSearcher : public Searcher {
 
  private:
   HyperscanSearcher(const HyperscanProgram& program, hs_scratch_t* scratch, hs_stream_t* stream,
-                    Hits& hits)
-      : program_(program), scratch_(scratch), stream_(stream), hits_(hits) {}
+                    Hits& hits, std::int64_t base)
+      : program_(program), scratch_(scratch), stream_(stream), hits_(hits), base_(base) {}
 
   // `to` is the stream offset just past the match; the expressions have a
   // fixed length, so the start follows from it.
   static int OnMatch(unsigned id, unsigned long long /*from*/, unsigned long long to,
                      unsigned /*flags*/, void* context) {
     auto* self = static_cast<HyperscanSearcher*>(context);
-    const std::int64_t start = static_cast<std::int64_t>(to) - self->program_.Span(id);
+    const std::int64_t start =
+        self->base_ + static_cast<std::int64_t>(to) - self->program_.Span(id);
     self->hits_.Record(id / 2, 2 * start + (id & 1));
     return 0;
   }
@@ -721,6 +752,7 @@ class HyperscanSearcher : public Searcher {
   hs_scratch_t* scratch_;
   hs_stream_t* stream_;
   Hits& hits_;
+  std::int64_t base_;
 };
 #endif
 
@@ -762,18 +794,21 @@ std::size_t NextBlock(std::size_t current, std::size_t full,
   return current;
 }
 
-// The file's blocks in order. The first is read on the calling thread; after
-// it a reader thread fills one buffer while the caller searches the other.
+// A stretch of the file, [start, end), in blocks and in order. The first is
+// read on the calling thread; after it a reader thread may fill one buffer
+// while the caller searches another.
 class BlockSource {
  public:
   struct Block {
     const unsigned char* data;
     std::size_t size;
-    bool at_end;  // the data ends with this block
+    bool last;    // no block follows: the stretch or the data ended
+    bool at_end;  // the data ended before the stretch did
   };
 
-  BlockSource(InputFile& file, std::size_t block, ScanOptions::ReadAhead mode)
-      : file_(file), block_(block), want_(block), mode_(mode) {}
+  BlockSource(InputFile& file, std::int64_t start, std::int64_t end, std::size_t block,
+              ScanOptions::ReadAhead mode)
+      : file_(file), block_(block), want_(block), offset_(start), end_(end), mode_(mode) {}
   ~BlockSource() {
     if (!reader_.joinable()) return;
     {
@@ -791,7 +826,7 @@ class BlockSource {
     if (!slot_[0].buf) {  // the first block
       slot_[0].buf = std::make_unique_for_overwrite<unsigned char[]>(block_);
       Fill(slot_[0]);
-      return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
+      return {slot_[0].buf.get(), slot_[0].size, slot_[0].last, slot_[0].at_end};
     }
     if (!reader_.joinable() && !sync_ && WantReader()) {
       for (std::size_t i = 1; i < kSlots; ++i)
@@ -805,7 +840,7 @@ class BlockSource {
     }
     if (!reader_.joinable()) {
       Fill(slot_[0]);
-      return {slot_[0].buf.get(), slot_[0].size, slot_[0].at_end};
+      return {slot_[0].buf.get(), slot_[0].size, slot_[0].last, slot_[0].at_end};
     }
     std::unique_lock lock(mutex_);
     if (handed_) {
@@ -818,7 +853,7 @@ class BlockSource {
     Slot& s = slot_[next_];
     handed_ = true;
     next_ = (next_ + 1) % kSlots;
-    return {s.buf.get(), s.size, s.at_end};
+    return {s.buf.get(), s.size, s.last, s.at_end};
   }
 
   // Data from byte `end` on cannot change the answer: the reader need not
@@ -828,6 +863,12 @@ class BlockSource {
     not_needed_from_ = end;
   }
 
+  // Whether reads come as from a slow device: a reader thread reads ahead,
+  // or they would have it read ahead.
+  bool Slow() const { return reader_.joinable() || slow_ >= kSlowReads; }
+  // Whether the last read on this thread came fast.
+  bool LastReadFast() const { return !reader_.joinable() && slow_ == 0; }
+
  private:
   // Enough buffers that the reader rarely waits for the search or the
   // window, few enough to stay small: kSlots blocks of at most 1 MiB.
@@ -836,16 +877,19 @@ class BlockSource {
   struct Slot {
     std::unique_ptr<unsigned char[]> buf;  // filled by reads only, so never cleared
     std::size_t size = 0;
+    bool last = false;
     bool at_end = false;
     bool full = false;
   };
 
   // A read slower than this, per MiB, waited for a device rather than
   // copied from the page cache (below 500 MiB/s: a hard disk, a USB stick,
-  // a network share). Two in a row, since a busy machine may hold up one
-  // copy as long.
+  // a network share). Four in a row, since a busy machine holds up a copy
+  // as long whenever it takes the processor away in the middle: on a
+  // two-core machine running eight threads, two such reads in a row came
+  // several times in every GiB read from the page cache.
   static constexpr std::chrono::steady_clock::duration kSlowPerMiB = std::chrono::milliseconds(2);
-  static constexpr int kSlowReads = 2;
+  static constexpr int kSlowReads = 4;
   static constexpr std::size_t kMinReadAheadBlock = std::size_t{64} << 10;
 
   bool WantReader() const {
@@ -864,11 +908,14 @@ class BlockSource {
   void Fill(Slot& s) {
     const auto start = std::chrono::steady_clock::now();
     s.at_end = false;
-    const std::size_t asked = want_;
+    const auto asked =
+        static_cast<std::size_t>(std::min(static_cast<std::int64_t>(want_), end_ - offset_));
     s.size = ReadBlock(file_, offset_, s.buf.get(), asked, s.at_end);
     const auto took = std::chrono::steady_clock::now() - start;
-    want_ = NextBlock(want_, block_, took);
     offset_ += static_cast<std::int64_t>(s.size);
+    s.last = s.at_end || offset_ >= end_;
+    if (asked < want_) return;  // the stretch's last block says nothing of the device
+    want_ = NextBlock(want_, block_, took);
     const bool slow = s.size == asked && took * static_cast<std::int64_t>(std::size_t{1} << 20) >
                                              kSlowPerMiB * static_cast<std::int64_t>(asked);
     slow_ = slow ? slow_ + 1 : 0;
@@ -886,14 +933,15 @@ class BlockSource {
       lock.lock();
       slot_[i].full = true;
       if (caller_waits_) changed_.notify_all();
-      if (slot_[i].at_end) return;
+      if (slot_[i].last) return;
     }
   }
 
   InputFile& file_;
   const std::size_t block_;
-  std::size_t want_;         // the next read's size: the reader's alone once it runs
-  std::int64_t offset_ = 0;  // where the next read starts: likewise
+  std::size_t want_;     // the next read's size: the reader's alone once it runs
+  std::int64_t offset_;  // where the next read starts: likewise
+  const std::int64_t end_;
   Slot slot_[kSlots];
   std::size_t next_ = 0;  // the slot the caller gets next
   bool handed_ = false;   // the caller holds the slot before it
@@ -909,26 +957,299 @@ class BlockSource {
   std::thread reader_;
 };
 
-// Reads the data from its start into a searcher until the data ends or
-// nothing later can change the answer. False when the searcher failed.
-bool Pass(InputFile& file, std::size_t block, ScanOptions::ReadAhead read_ahead, std::int64_t size,
-          ScanObserver* observer, Searcher& searcher, const Hits& hits, std::int64_t& shown) {
-  BlockSource source(file, block, read_ahead);
-  std::int64_t offset = 0;
+enum class PassEnd { kDone, kSearchFailed, kNotWanted };
+
+// Reads the stretch [start, end) into a searcher until it ends, the data
+// ends, or nothing later can change the answer. After every block,
+// `after_block(bytes, source)` says whether the pass is still wanted.
+// `complete`: every byte of the stretch was read.
+template <typename AfterBlock>
+PassEnd Pass(InputFile& file, std::int64_t start, std::int64_t end, std::size_t block,
+             ScanOptions::ReadAhead read_ahead, Searcher& searcher, const Hits& hits,
+             bool& complete, AfterBlock after_block) {
+  BlockSource source(file, start, end, block, read_ahead);
+  std::int64_t offset = start;
   for (;;) {
     const BlockSource::Block b = source.Next();
-    if (b.size > 0 && !searcher.Feed(b.data, b.size)) return false;
+    if (b.size > 0 && !searcher.Feed(b.data, b.size)) return PassEnd::kSearchFailed;
     offset += static_cast<std::int64_t>(b.size);
-    if (observer) {
-      shown = std::max(shown, std::min(offset, size));  // never back, not even on a second pass
-      observer->ScanProgress(shown);
-      observer->HandleInput();
+    if (!after_block(static_cast<std::int64_t>(b.size), std::as_const(source)))
+      return PassEnd::kNotWanted;
+    if (b.last) {
+      complete = !b.at_end;
+      break;
     }
-    if (b.at_end || offset >= hits.settled_at()) break;
+    if (offset >= hits.settled_at()) break;
     source.NotNeededFrom(hits.settled_at());
   }
-  return searcher.Finish();
+  return searcher.Finish() ? PassEnd::kDone : PassEnd::kSearchFailed;
 }
+
+// Files from this size on are split where the processor has a second core;
+// below it a second thread costs more than it saves.
+constexpr std::int64_t kMinSplitSize = std::int64_t{8} << 20;
+// Parts of a split file: small enough that neither thread waits long for
+// the other's last one, large enough that starting one costs nothing.
+constexpr std::int64_t kMinPartSize = std::int64_t{2} << 20;
+constexpr std::int64_t kMaxPartSize = std::int64_t{32} << 20;
+// However small the parts asked for, a file is split into at most so many.
+constexpr std::int64_t kMaxParts = std::int64_t{1} << 16;
+
+// The walk, searched in parts, on the calling thread and, for a split file,
+// on a helper thread at the same time. Part i holds the chunks
+// [i·n, (i + 1)·n) and is searched over the bytes from its first chunk's
+// start to its last chunk's end, so neighbouring parts overlap by L + 1
+// bytes as chunks do; the last part runs to the end of the data. Each part
+// is searched as the walk from its first chunk on, and decides the walk when
+// it found something, or when its data ended early (a short or failed read
+// ends the walk there, so what later parts found was never reached); else
+// the walk goes on into the next part. The answer is that of the first
+// deciding part: parts are handed out in order, parts after a deciding one
+// are dropped, and those before it are awaited. So the answer never depends
+// on which thread searched what, or when.
+//
+// Only the calling thread talks to the observer. Progress is the number of
+// bytes searched by both threads, which only grows; it is capped at the size.
+class Walk {
+ public:
+  Walk(InputFile& file, const ScanRule& rule, const ScanOptions& options, std::size_t block,
+       std::int64_t size, ScanObserver* observer)
+      : file_(file),
+        rule_(rule),
+        prepared_(rule.prepared()),
+        options_(options),
+        block_(block),
+        size_(size),
+        observer_(observer) {
+    Layout();
+  }
+  ~Walk() {
+    if (!helper_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    helper_.join();
+  }
+  Walk(const Walk&) = delete;
+  Walk& operator=(const Walk&) = delete;
+
+  std::int32_t Run() {
+    if (options_.split == ScanOptions::Split::kAlways && parts_.size() > 1) StartHelper();
+    do {
+      while (const std::optional<std::size_t> i = Claim()) Finish(*i, Search(*i, true));
+    } while (!AwaitHelper());
+    return Answer();
+  }
+
+ private:
+  struct Part {
+    std::int64_t first_chunk;
+    std::int64_t start;
+    std::int64_t end;  // kNotFound: to the end of the data
+  };
+  struct Result {
+    std::int32_t found = -1;
+    bool complete = false;  // every byte of the part was read
+  };
+  enum class State { kOpen, kRunning, kDone, kDropped };
+
+  void Layout() {
+    const std::int64_t step = prepared_.step;
+    const bool split = options_.split == ScanOptions::Split::kAlways ||
+                       (options_.split == ScanOptions::Split::kWhenWorthIt &&
+                        size_ >= kMinSplitSize && std::thread::hardware_concurrency() > 1);
+    std::int64_t part = kNotFound;
+    if (split) {
+      part = options_.part_size > 0
+                 ? static_cast<std::int64_t>(std::min<std::size_t>(options_.part_size, kNotFound))
+                 : std::clamp(size_ / 16, kMinPartSize, kMaxPartSize);
+      part = std::max(part, size_ / kMaxParts);
+    }
+    const std::int64_t chunks = std::max<std::int64_t>(1, part / step);  // per part
+    const std::int64_t stride = chunks * step;
+    const std::int64_t count = split ? std::max<std::int64_t>(1, (size_ + stride - 1) / stride) : 1;
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int64_t first = i * chunks;
+      parts_.push_back({first, first * step,
+                        i + 1 == count ? kNotFound : ((i + 1) * chunks - 1) * step + kChunk});
+    }
+    state_.assign(parts_.size(), State::kOpen);
+    result_.resize(parts_.size());
+    decisive_ = parts_.size() - 1;  // the last part always ends with the data
+  }
+
+  // The next part to search, or none.
+  std::optional<std::size_t> Claim() {
+    std::lock_guard lock(mutex_);
+    if (orphan_) {
+      state_[*orphan_] = State::kRunning;
+      return std::exchange(orphan_, std::nullopt);
+    }
+    if (stop_ || next_ > decisive_) return std::nullopt;
+    state_[next_] = State::kRunning;
+    return next_++;
+  }
+
+  bool Wanted(std::size_t i) const {
+    return i <= decisive_.load(std::memory_order_relaxed) && !stop_.load(std::memory_order_relaxed);
+  }
+
+  void Finish(std::size_t i, const std::optional<Result>& result) {
+    std::lock_guard lock(mutex_);
+    if (!result) {
+      state_[i] = State::kDropped;
+      return;
+    }
+    state_[i] = State::kDone;
+    result_[i] = *result;
+    if (result->found >= 0 || !result->complete) decisive_ = std::min(decisive_.load(), i);
+    while (done_ < parts_.size() && state_[done_] == State::kDone) ++done_;
+    if (caller_waits_) changed_.notify_all();
+  }
+
+  // Searches part i; none when it was dropped midway.
+  std::optional<Result> Search(std::size_t i, bool on_caller) {
+    const Part& part = parts_[i];
+    const ScanOptions::ReadAhead read_ahead =
+        on_caller ? options_.read_ahead : ScanOptions::ReadAhead::kNever;
+    auto after_block = [&](std::int64_t bytes, const BlockSource& source) {
+      progress_.fetch_add(bytes, std::memory_order_relaxed);
+      if (on_caller) {
+        Show();
+        if (source.Slow()) {
+          slow_ = true;  // the helper's reads would compete with these for the device
+        } else if (source.LastReadFast() && parts_.size() > 1 &&
+                   options_.split == ScanOptions::Split::kWhenWorthIt) {
+          StartHelper();
+        }
+      } else if (source.Slow()) {
+        slow_ = true;
+      }
+      return Wanted(i);
+    };
+    Result result;
+#ifdef ORVIK_HAVE_HYPERSCAN
+    if (!options_.portable) {
+      if (const HyperscanProgram* program = prepared_.Hyperscan(rule_.patterns())) {
+        Hits hits(prepared_, part.first_chunk);
+        if (auto searcher = HyperscanSearcher::Open(*program, hits, part.start)) {
+          switch (Pass(file_, part.start, part.end, block_, read_ahead, *searcher, hits,
+                       result.complete, after_block)) {
+            case PassEnd::kDone:
+              result.found = hits.Answer();
+              return result;
+            case PassEnd::kNotWanted:
+              return std::nullopt;
+            case PassEnd::kSearchFailed:
+              break;  // the portable search does the part again
+          }
+        }
+      }
+    }
+#endif
+    Hits hits(prepared_, part.first_chunk);
+    PortableSearcher searcher(prepared_.portable, hits, part.start);
+    if (Pass(file_, part.start, part.end, block_, read_ahead, searcher, hits, result.complete,
+             after_block) == PassEnd::kNotWanted)
+      return std::nullopt;
+    result.found = hits.Answer();
+    return result;
+  }
+
+  // Shows the progress and lets the front end handle input; calling thread only.
+  void Show() {
+    if (!observer_) return;
+    const std::int64_t progress = progress_.load(std::memory_order_relaxed);
+    shown_ = std::max(shown_, std::min(progress, size_));
+    observer_->ScanProgress(shown_);
+    observer_->HandleInput();
+  }
+
+  void StartHelper() {
+    if (helper_tried_) return;
+    helper_tried_ = true;
+    try {
+      helper_ = std::thread([this] { Help(); });
+    } catch (const std::system_error&) {
+      // no thread to be had: the calling thread searches every part
+    }
+  }
+
+  void Help() {
+    const bool always = options_.split == ScanOptions::Split::kAlways;
+    std::optional<std::size_t> i;
+    try {
+      // A slow device serves one reader best: the helper stops taking parts.
+      while ((always || !slow_) && (i = Claim())) {
+        Finish(*i, Search(*i, false));
+        i.reset();
+      }
+    } catch (...) {
+      if (i) {  // the calling thread searches it instead
+        std::lock_guard lock(mutex_);
+        state_[*i] = State::kOpen;
+        orphan_ = i;
+        changed_.notify_all();
+      }
+    }
+  }
+
+  // Waits, giving the front end its turn, until every part that may decide
+  // has been searched: true. False when a part came back from a failed helper.
+  bool AwaitHelper() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      if (orphan_) return false;
+      if (done_ > decisive_) break;
+      caller_waits_ = true;
+      changed_.wait_for(lock, kBlockTime);
+      caller_waits_ = false;
+      lock.unlock();
+      Show();
+      lock.lock();
+    }
+    lock.unlock();
+    // The helper's last bytes; and the front end gets its turn even when
+    // the helper searched every part before this thread took one.
+    if (helper_.joinable()) Show();
+    return true;
+  }
+
+  std::int32_t Answer() const {
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i <= decisive_; ++i)
+      if (result_[i].found >= 0 || !result_[i].complete) return result_[i].found;
+    return -1;
+  }
+
+  InputFile& file_;
+  const ScanRule& rule_;
+  const ScanRule::Prepared& prepared_;
+  const ScanOptions& options_;
+  const std::size_t block_;
+  const std::int64_t size_;
+  ScanObserver* const observer_;
+  std::vector<Part> parts_;  // fixed once laid out
+
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<State> state_;
+  std::vector<Result> result_;
+  std::size_t next_ = 0;  // the first part not yet handed out
+  std::size_t done_ = 0;  // the parts before it are all searched
+  std::optional<std::size_t> orphan_;
+  bool caller_waits_ = false;
+  // Written under the mutex; read without it only to drop a part early.
+  std::atomic<std::size_t> decisive_{0};  // the first part known to decide
+  std::atomic<bool> stop_{false};
+
+  std::atomic<std::int64_t> progress_{0};  // bytes searched
+  std::atomic<bool> slow_{false};          // reads come as from a slow device
+  std::int64_t shown_ = 0;                 // calling thread only
+  bool helper_tried_ = false;              // likewise
+  std::thread helper_;
+};
 
 class FinishGuard {
  public:
@@ -969,22 +1290,8 @@ std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* obser
   std::size_t block = std::clamp<std::size_t>(options.block_size, 1, std::size_t{1} << 30);
   block = std::min(block, std::max(static_cast<std::size_t>(size) + 1, std::size_t{64} << 10));
 
-  const ScanOptions::ReadAhead read_ahead = options.read_ahead;
-  Hits hits(p);
-  std::int64_t shown = 0;
-#ifdef ORVIK_HAVE_HYPERSCAN
-  if (!options.portable) {
-    if (const HyperscanProgram* program = p.Hyperscan(rule.patterns())) {
-      auto searcher = HyperscanSearcher::Open(*program, hits);
-      if (searcher && Pass(file, block, read_ahead, size, observer, *searcher, hits, shown))
-        return hits.Answer();
-      hits.Reset();  // start over with the portable search
-    }
-  }
-#endif
-  PortableSearcher searcher(p.portable, hits);
-  Pass(file, block, read_ahead, size, observer, searcher, hits, shown);
-  return hits.Answer();
+  Walk walk(file, rule, options, block, size, observer);
+  return walk.Run();
 }
 
 namespace {

@@ -17,7 +17,7 @@ class ScanObserver {
  public:
   virtual ~ScanObserver() = default;
   virtual void ScanStarted(std::int64_t size) = 0;       // before the first read
-  virtual void ScanProgress(std::int64_t position) = 0;  // read point, never past size
+  virtual void ScanProgress(std::int64_t position) = 0;  // bytes searched, rising, never past size
   virtual void ScanFinished() = 0;                       // on every way out
   virtual void HandleInput() = 0;                        // let the front end handle input
 };
@@ -60,6 +60,19 @@ struct ScanOptions {
   // it on to reach the hand-over's edges with tiny blocks.
   enum class ReadAhead { kWhenSlow, kAlways, kNever };
   ReadAhead read_ahead = ReadAhead::kWhenSlow;
+  // Whether a second thread searches parts of the file while this one
+  // searches others. By default it does for files of 8 MiB and more where
+  // the processor has a second core, once a read has come fast (the page
+  // cache, a fast disk): there reading is mostly the copy out of the page
+  // cache, which each thread makes for its own part, so both the copies and
+  // the searches run side by side. It stops taking parts once reads come
+  // slowly, since a disk serves one reader in order best. Tests force it on
+  // with small parts to reach the parts' edges.
+  enum class Split { kWhenWorthIt, kAlways, kNever };
+  Split split = Split::kWhenWorthIt;
+  // Bytes from one part's start to the next one's, rounded down to whole
+  // chunks (one at least); 0: chosen from the file's size.
+  std::size_t part_size = 0;
 };
 
 // Whether this build searches with Hyperscan where options.portable is off.
@@ -77,9 +90,10 @@ bool HyperscanBuilt();
 // Patterns are upper-case hex texts. An empty list, an empty pattern or
 // L > 254 gives -1 without reading and without telling the observer.
 //
-// A file on a slow device is read ahead on a second thread while the calling
-// thread searches; only the calling thread searches, calls the observer and
-// sees the result.
+// A large file is searched in parts by two threads at once, or, on a slow
+// device, read ahead on a second thread while the calling thread searches.
+// Only the calling thread calls the observer, and the result never depends
+// on which thread searched what. `file` is then read from two threads at once.
 std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer = nullptr,
                       const ScanOptions& options = {});
 

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <vector>
 
 #include "catalogue.h"
@@ -84,22 +85,34 @@ int CountEntries(FileServices& files, const std::string& folder, int& error) {
   return static_cast<int>(std::min<std::size_t>(names.size(), std::numeric_limits<int>::max()));
 }
 
-// Remembers the first read error of the file it wraps, so that a fragment
-// that could not be read is said, not just left unidentified.
+// Remembers the read error of the file it wraps that lies first in the file,
+// so that a fragment that could not be read is said, not just left
+// unidentified. The deep scan may read a large file on two threads at once,
+// in no fixed order; the first error in the file is the one a reader in
+// order would have met.
 class ReadWatch : public InputFile {
  public:
   explicit ReadWatch(std::unique_ptr<InputFile> file) : file_(std::move(file)) {}
   std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
     const std::int64_t r = file_->ReadAt(offset, buf, n);
-    if (r < 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+    if (r < 0) {
+      const int err = errno != 0 ? errno : EIO;
+      std::lock_guard lock(mutex_);
+      if (offset < error_at_) error_ = err, error_at_ = offset;
+    }
     return r;
   }
   std::int64_t Size() override { return file_->Size(); }
-  int error() const { return error_; }
+  int error() const {
+    std::lock_guard lock(mutex_);
+    return error_;
+  }
 
  private:
   std::unique_ptr<InputFile> file_;
+  mutable std::mutex mutex_;
   int error_ = 0;
+  std::int64_t error_at_ = std::numeric_limits<std::int64_t>::max();
 };
 
 // " !! Second opinion failed: FILE0007.CHK (reason)": the fragment keeps

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "files.h"
@@ -44,27 +48,59 @@ class Canvas {
   std::string digits_;
 };
 
-// Every way of running the scan that must give the same answer.
+using Split = ScanOptions::Split;
+
+ScanOptions SplitWay(std::size_t block, bool portable, std::size_t part,
+                     ScanOptions::ReadAhead read_ahead = ScanOptions::ReadAhead::kWhenSlow) {
+  return {block, portable, read_ahead, Split::kAlways, part};
+}
+
+// Every way of running the scan that must give the same answer: in one
+// pass, and split into parts that two threads search at once. Parts are
+// whole chunks, so with short patterns (a step of 150 bytes or more) parts
+// of 256 or 300 bytes are one chunk each and every chunk edge is a part
+// edge; with the longest, parts stay some hundred bytes long.
 std::vector<ScanOptions> AllWays() {
   std::vector<ScanOptions> ways;
-  for (bool portable : {false, true})
+  for (bool portable : {false, true}) {
     for (std::size_t block : {std::size_t{1}, std::size_t{7}, std::size_t{256}, std::size_t{300},
                               std::size_t{4096}, ScanOptions{}.block_size})
-      ways.push_back({block, portable});
+      ways.push_back({block, portable, ScanOptions::ReadAhead::kWhenSlow, Split::kNever});
+    ways.push_back(SplitWay(1, portable, 300));
+    ways.push_back(SplitWay(7, portable, 1000));
+    ways.push_back(SplitWay(300, portable, 256));
+    ways.push_back(SplitWay(4096, portable, 700));
+  }
   return ways;
 }
 
 std::string Describe(const ScanOptions& o) {
-  return "block " + std::to_string(o.block_size) + (o.portable ? " portable" : " compiled");
+  std::string out =
+      "block " + std::to_string(o.block_size) + (o.portable ? " portable" : " compiled");
+  if (o.split == Split::kAlways) out += ", split every " + std::to_string(o.part_size) + " bytes";
+  if (o.read_ahead == ScanOptions::ReadAhead::kAlways) out += ", read ahead";
+  return out;
+}
+
+// Where reads go wrong: from `from` (never when negative) up to `to`, with
+// the result `result` (-1 a failure, 0 the end of the file).
+struct Faults {
+  std::int64_t from = -1;
+  std::int64_t to = MemoryFile::kNever;
+  std::int64_t result = -1;
+};
+
+MemoryFile FaultyFile(const std::string& data, const Faults& f) {
+  return MemoryFile(data, f.from, f.to, f.result);
 }
 
 // ScanFile in every way, each compared with the reference walk over the same file.
 void ExpectAgrees(const std::string& data, const std::vector<std::string>& patterns,
-                  std::int64_t fail_from = -1) {
-  MemoryFile ref_file(data, fail_from);
+                  const Faults& faults = {}) {
+  MemoryFile ref_file = FaultyFile(data, faults);
   const std::int32_t expected = ReferenceWalk(ref_file, patterns);
   for (const ScanOptions& way : AllWays()) {
-    MemoryFile file(data, fail_from);
+    MemoryFile file = FaultyFile(data, faults);
     EXPECT_EQ(ScanFile(file, patterns, nullptr, way), expected) << Describe(way);
   }
 }
@@ -173,9 +209,22 @@ TEST(DeepScan, ReadErrorEndsTheData) {
   const std::string data = Canvas(5000).Put(6000, "57415645").Bytes();  // WAVE at byte 3000
   for (std::int64_t fail_from : {0, 1, 255, 256, 2999, 3003, 3004, 4096}) {
     SCOPED_TRACE("reads fail from byte " + std::to_string(fail_from));
-    ExpectAgrees(data, kRiff, fail_from);
+    ExpectAgrees(data, kRiff, {fail_from});
     MemoryFile file(data, fail_from);
     EXPECT_EQ(ScanFile(file, kRiff), fail_from >= 3004 ? 1 : -1);
+    // A bad spot of ten bytes, failing or reading as the end of the file:
+    // the walk ends there though the data after it reads again, so no part
+    // searched beyond it may count.
+    for (std::int64_t result : {-1, 0}) {
+      const Faults spot{fail_from, fail_from + 10, result};
+      ExpectAgrees(data, kRiff, spot);
+      for (bool portable : {false, true}) {
+        MemoryFile split_file = FaultyFile(data, spot);
+        EXPECT_EQ(ScanFile(split_file, kRiff, nullptr, SplitWay(64, portable, 500)),
+                  fail_from >= 3004 ? 1 : -1)
+            << "bad spot reading " << result;
+      }
+    }
   }
 }
 
@@ -277,6 +326,7 @@ class RandomCases {
 
 TEST(DeepScan, AgreesWithTheWalkOnRandomFiles) {
   RandomCases cases(0x0C4B5EEDu);
+  std::mt19937_64 spots(11);
   // Each list serves several files: compiling a list costs more than a scan.
   for (int list = 0; list < 300; ++list) {
     cases.NewList();
@@ -285,7 +335,14 @@ TEST(DeepScan, AgreesWithTheWalkOnRandomFiles) {
       std::string what;
       const std::string data = cases.NewFile(fail_from, what);
       SCOPED_TRACE("list " + std::to_string(list) + " file " + std::to_string(n) + ": " + what);
-      ExpectAgrees(data, cases.patterns(), fail_from);
+      ExpectAgrees(data, cases.patterns(), {fail_from});
+      if (fail_from >= 0) {
+        // The same reads failing only up to some byte, or reading as the end there.
+        const auto to = fail_from + 1 + static_cast<std::int64_t>(spots() % 600);
+        const std::int64_t result = spots() % 2 == 0 ? -1 : 0;
+        SCOPED_TRACE("up to " + std::to_string(to) + ", reading " + std::to_string(result));
+        ExpectAgrees(data, cases.patterns(), {fail_from, to, result});
+      }
       if (::testing::Test::HasFailure()) return;  // one case in full says more than a thousand
     }
   }
@@ -340,10 +397,128 @@ TEST(DeepScan, ReadAheadAgreesWithTheWalk) {
           const std::int32_t got = ScanFile(shrinking, rule, nullptr, way);
           MemoryFile seen(shrinking.Seen());
           EXPECT_EQ(got, ReferenceWalk(seen, cases.patterns()))
-              << Describe(way) << " read ahead, shrinks to " << new_size << " at read " << shrink_at;
+              << Describe(way) << " read ahead, shrinks to " << new_size << " at read "
+              << shrink_at;
         }
       }
       if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// Split into parts down to one chunk and one-byte blocks, with both
+// searchers, on random files with bad spots and on files that shrink
+// midway. A shrinking file is read by two threads in no fixed order, so the
+// scan may see it whole or cut: it must answer what the walk answers over
+// one of the two.
+TEST(DeepScan, SplitAgreesWithTheWalkOnFilesThatFailOrShrink) {
+  RandomCases cases(0x5B1175EEu);
+  std::mt19937_64 rng(13);
+  for (int list = 0; list < 40; ++list) {
+    cases.NewList();
+    for (int n = 0; n < 4; ++n) {
+      Faults faults;
+      std::string what;
+      const std::string data = cases.NewFile(faults.from, what);
+      if (faults.from >= 0 && rng() % 2 == 0) {
+        faults.to = faults.from + 1 + static_cast<std::int64_t>(rng() % 600);
+        faults.result = rng() % 2 == 0 ? -1 : 0;
+      }
+      SCOPED_TRACE("list " + std::to_string(list) + " file " + std::to_string(n) + ": " + what +
+                   " up to " + std::to_string(faults.to) + ", reading " +
+                   std::to_string(faults.result));
+      const ScanRule rule(cases.patterns());
+      MemoryFile ref_file = FaultyFile(data, faults);
+      const std::int32_t expected = ReferenceWalk(ref_file, cases.patterns());
+      const auto shrink_at = static_cast<int>(rng() % 6);
+      const auto new_size = static_cast<std::size_t>(rng() % (data.size() + 1));
+      MemoryFile whole(data), cut(data.substr(0, new_size));
+      const std::int32_t if_whole = ReferenceWalk(whole, cases.patterns());
+      const std::int32_t if_cut = ReferenceWalk(cut, cases.patterns());
+      const std::size_t part = 200 + rng() % 800;
+      for (bool portable : {false, true}) {
+        for (const ScanOptions& way :
+             {SplitWay(1, portable, 256), SplitWay(7, portable, part),
+              SplitWay(300, portable, 300, ScanOptions::ReadAhead::kAlways)}) {
+          MemoryFile file = FaultyFile(data, faults);
+          EXPECT_EQ(ScanFile(file, rule, nullptr, way), expected) << Describe(way);
+          ShrinkingFile shrinking(data, shrink_at, static_cast<std::int64_t>(new_size));
+          const std::int32_t got = ScanFile(shrinking, rule, nullptr, way);
+          EXPECT_TRUE(got == if_whole || got == if_cut)
+              << Describe(way) << ": " << got << ", the walk " << if_whole
+              << " over the whole file, " << if_cut << " cut to " << new_size << " at read "
+              << shrink_at;
+        }
+      }
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+TEST(DeepScan, SplitPartsDecideInOrder) {
+  // Parts of 10 chunks (2470 bytes from one part's start to the next):
+  // part 0 covers the bytes [0, 2479), part 1 [2470, 4949), and so on.
+  // Chunk 9, part 0's last, covers [2223, 2479); chunk 10 [2470, 2726).
+  constexpr std::size_t kPart = 2470;
+  struct Case {
+    const char* name;
+    std::string data;
+    Faults faults;
+    std::int32_t expected;
+  };
+  auto file = [](std::initializer_list<std::pair<std::size_t, const char*>> plants) {
+    Canvas c(20000);
+    for (const auto& [byte, pattern] : plants) c.Put(2 * byte, pattern);
+    return c.Bytes();
+  };
+  const char* avi = "415649";
+  const char* wave = "57415645";
+  const std::vector<Case> cases = {
+      {"found only in the last part", file({{19000, wave}}), {}, 1},
+      {"an earlier part's find beats a lower index in a later part",
+       file({{3000, wave}, {12000, avi}}),
+       {},
+       1},
+      {"both in part 0's last chunk: the lower index", file({{2300, wave}, {2465, avi}}), {}, 0},
+      // WAVE whole in chunk 9 and in chunk 10; part 1 sees AVI beside it in chunk 10.
+      {"a find in the overlap belongs to the earlier part",
+       file({{2472, wave}, {2500, avi}}),
+       {},
+       1},
+      // WAVE runs past part 0's end: first whole in chunk 10, where AVI is too.
+      {"straddling a part's end", file({{2477, wave}, {2600, avi}}), {}, 0},
+      {"a failing spot in part 0 hides part 1", file({{3000, wave}}), {1000, 1010, -1}, -1},
+      {"an early end in part 0 hides part 1", file({{3000, wave}}), {1000, 1010, 0}, -1},
+      {"a bad spot in part 1 after a find in part 0", file({{1000, wave}}), {3000, 3010, -1}, 1},
+      {"a bad spot in part 1 hides part 2", file({{5000, wave}}), {3000, 3010, -1}, -1},
+      {"a bad spot where part 1 starts", file({{5000, wave}}), {2470, 2480, 0}, -1},
+      // Part 0 reads all its bytes; part 1 meets the spot at once.
+      {"a bad spot just past part 0's end, find in part 0",
+       file({{2471, wave}}),
+       {2479, 2489, -1},
+       1},
+      {"a bad spot just past part 0's end, find in part 2",
+       file({{5000, wave}}),
+       {2479, 2489, -1},
+       -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFile ref_file = FaultyFile(c.data, c.faults);
+    ASSERT_EQ(ReferenceWalk(ref_file, kRiff), c.expected) << "reference walk";
+    const ScanRule rule(kRiff);
+    // Which thread takes which part varies from run to run: a few runs each.
+    for (int run = 0; run < 3; ++run) {
+      for (bool portable : {false, true}) {
+        for (std::size_t block : {std::size_t{1}, std::size_t{64}, std::size_t{1000}, kPart}) {
+          for (auto read_ahead :
+               {ScanOptions::ReadAhead::kNever, ScanOptions::ReadAhead::kAlways}) {
+            const ScanOptions way = SplitWay(block, portable, kPart, read_ahead);
+            MemoryFile f = FaultyFile(c.data, c.faults);
+            EXPECT_EQ(ScanFile(f, rule, nullptr, way), c.expected) << Describe(way);
+          }
+        }
+      }
     }
   }
 }
@@ -427,12 +602,100 @@ TEST(DeepScan, ObserverOnEveryWayOut) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (bool portable : {false, true}) {
-      MemoryFile file(c.data, c.fail_from);
-      Recorder recorder;
-      EXPECT_EQ(ScanFile(file, kRiff, &recorder, {4096, portable}), c.expected);
-      recorder.ExpectWellFormed(static_cast<std::int64_t>(c.data.size()));
+      for (const ScanOptions& way :
+           {ScanOptions{4096, portable}, SplitWay(4096, portable, 10000)}) {
+        SCOPED_TRACE(Describe(way));
+        MemoryFile file(c.data, c.fail_from);
+        Recorder recorder;
+        EXPECT_EQ(ScanFile(file, kRiff, &recorder, way), c.expected);
+        const auto size = static_cast<std::int64_t>(c.data.size());
+        recorder.ExpectWellFormed(size);
+        EXPECT_EQ(recorder.Count('F'), 1);
+        EXPECT_GE(recorder.Count('I'), 1);
+        if (c.expected < 0 && c.fail_from < 0 && size > 0) {
+          ASSERT_GE(recorder.events.size(), 3u);
+          EXPECT_EQ(recorder.events[recorder.events.size() - 3].value, size) << "last progress";
+        }
+      }
+    }
+  }
+}
+
+TEST(DeepScan, SplitSearchesOnTwoThreadsAndTalksToTheWindowOnOne) {
+  // The first read waits until another thread has read too, so the scan
+  // only gets on when two threads search at once. (A scan that never reads
+  // on a second thread goes on after 30 seconds and fails.)
+  class TwoReaders : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      {
+        std::unique_lock lock(mutex_);
+        readers_.insert(std::this_thread::get_id());
+        if (!waited_) {
+          waited_ = true;
+          both_.wait_for(lock, std::chrono::seconds(30), [&] { return readers_.size() >= 2; });
+        }
+        both_.notify_all();
+      }
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    std::size_t Readers() {
+      std::lock_guard lock(mutex_);
+      return readers_.size();
+    }
+
+   private:
+    std::mutex mutex_;
+    std::condition_variable both_;
+    std::set<std::thread::id> readers_;
+    bool waited_ = false;
+  };
+  class ThreadRecorder : public Recorder {
+   public:
+    void ScanProgress(std::int64_t position) override {
+      Recorder::ScanProgress(position);
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    }
+    void HandleInput() override {
+      Recorder::HandleInput();
+      elsewhere = elsewhere || std::this_thread::get_id() != caller;
+    }
+    std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+  };
+  const std::string data = Canvas(200000).Put(2 * 150000, "57415645").Bytes();
+  for (bool portable : {false, true}) {
+    TwoReaders file(data);
+    ThreadRecorder recorder;
+    EXPECT_EQ(ScanFile(file, kRiff, &recorder, SplitWay(4096, portable, 20000)), 1);
+    EXPECT_EQ(file.Readers(), 2u);
+    EXPECT_FALSE(recorder.elsewhere);
+    recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
+  }
+}
+
+TEST(DeepScan, ExceptionFromTheWindowEndsTheScanCleanly) {
+  // Whatever the window's turn throws leaves the scan with its threads
+  // joined and the window told that the scan finished.
+  class Throws : public Recorder {
+   public:
+    void HandleInput() override {
+      Recorder::HandleInput();
+      if (Count('I') == 1) throw std::runtime_error("closed");
+    }
+  };
+  const std::string data = Canvas(200000).Bytes();
+  for (bool portable : {false, true}) {
+    for (const ScanOptions& way : {SplitWay(4096, portable, 10000),
+                                   SplitWay(4096, portable, 10000, ScanOptions::ReadAhead::kAlways),
+                                   ScanOptions{4096, portable, ScanOptions::ReadAhead::kAlways}}) {
+      SCOPED_TRACE(Describe(way));
+      MemoryFile file(data);
+      Throws recorder;
+      EXPECT_THROW(ScanFile(file, kRiff, &recorder, way), std::runtime_error);
       EXPECT_EQ(recorder.Count('F'), 1);
-      EXPECT_GE(recorder.Count('I'), 1);
+      EXPECT_EQ(recorder.events.back().kind, 'F');
     }
   }
 }
@@ -524,7 +787,7 @@ TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
     ASSERT_GE(file.readers.size(), 3u);
     EXPECT_EQ(file.readers[0], recorder.caller);
     EXPECT_EQ(file.readers[1], recorder.caller);
-    EXPECT_NE(file.readers.back(), recorder.caller) << "no reader thread after two slow reads";
+    EXPECT_NE(file.readers.back(), recorder.caller) << "no reader thread after slow reads";
   }
 }
 
@@ -555,7 +818,8 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
 
 TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
   // The window's turn comes on the calling thread only, also while the
-  // reader thread reads ahead; a scan started there may use the same rule.
+  // reader thread reads ahead or the helper searches other parts; a scan
+  // started there may use the same rule, and read ahead or split itself.
   class Nested : public Recorder {
    public:
     explicit Nested(const ScanRule& rule) : rule_(rule) {}
@@ -565,8 +829,11 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
       if (depth_ > 0) return;
       ++depth_;
       MemoryFile other(Canvas(300000).Put(400001, "415649").Bytes());
+      const bool portable = inner.size() % 2 == 1;
       inner.push_back(ScanFile(other, rule_, this,
-                               {4096, inner.size() % 2 == 1, ScanOptions::ReadAhead::kAlways}));
+                               inner.size() % 3 == 0
+                                   ? SplitWay(4096, portable, 30000)
+                                   : ScanOptions{4096, portable, ScanOptions::ReadAhead::kAlways}));
       --depth_;
     }
     std::thread::id caller = std::this_thread::get_id();
@@ -579,12 +846,17 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
   };
   const ScanRule rule(kRiff);
   for (bool portable : {false, true}) {
-    MemoryFile file(Canvas(300000).Put(500001, "57415645").Bytes());
-    Nested nested(rule);
-    EXPECT_EQ(ScanFile(file, rule, &nested, {4096, portable, ScanOptions::ReadAhead::kAlways}), 1);
-    EXPECT_FALSE(nested.wrong_thread);
-    EXPECT_GT(nested.inner.size(), 10u);
-    for (std::int32_t found : nested.inner) EXPECT_EQ(found, 0);
+    for (const ScanOptions& way : {ScanOptions{4096, portable, ScanOptions::ReadAhead::kAlways},
+                                   SplitWay(4096, portable, 30000)}) {
+      SCOPED_TRACE(Describe(way));
+      MemoryFile file(Canvas(300000).Put(500001, "57415645").Bytes());
+      Nested nested(rule);
+      EXPECT_EQ(ScanFile(file, rule, &nested, way), 1);
+      EXPECT_FALSE(nested.wrong_thread);
+      // Split, the helper may search most parts while the window has its turns.
+      EXPECT_GT(nested.inner.size(), way.split == Split::kAlways ? 0u : 10u);
+      for (std::int32_t found : nested.inner) EXPECT_EQ(found, 0);
+    }
   }
 }
 

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -37,25 +39,38 @@ inline std::int32_t ReferenceWalk(InputFile& file, const std::vector<std::string
   }
 }
 
-// A file held in memory. Reads from `fail_from` on fail with -1, and a read
-// that reaches past it stops there, as a disk with a bad spot would answer.
+// A file held in memory, which reads may share across threads. Reads from
+// `fail_from` on fail with -1, and a read that reaches past it stops there,
+// as a disk with a bad spot would answer. The bad spot ends at `fail_to`
+// (never by default): reads from there on succeed again, so a scan that
+// searches parts of a file at once meets data beyond the point where the
+// walk ended. With `fail_result` 0 the bad spot reads as the end of the
+// file instead, as if the file had been cut short there and grown again.
 class MemoryFile : public InputFile {
  public:
-  explicit MemoryFile(std::string data, std::int64_t fail_from = -1)
-      : data_(std::move(data)), fail_from_(fail_from) {}
+  static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+  explicit MemoryFile(std::string data, std::int64_t fail_from = -1, std::int64_t fail_to = kNever,
+                      std::int64_t fail_result = -1)
+      : data_(std::move(data)),
+        fail_from_(fail_from),
+        fail_to_(fail_to),
+        fail_result_(fail_result) {}
 
   std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
     ++reads_;
     std::int64_t end = static_cast<std::int64_t>(data_.size());
-    if (fail_from_ >= 0) {
-      if (offset >= fail_from_) return -1;
+    if (offset < 0) return -1;
+    if (fail_from_ >= 0 && offset < fail_to_) {
+      if (offset >= fail_from_) return fail_result_;
       end = std::min(end, fail_from_);
     }
-    if (offset < 0) return -1;
     if (offset >= end) return 0;
     const auto count = std::min<std::int64_t>(static_cast<std::int64_t>(n), end - offset);
     std::memcpy(buf, data_.data() + offset, static_cast<std::size_t>(count));
-    furthest_ = std::max(furthest_, offset + count);
+    for (std::int64_t seen = furthest_.load();
+         seen < offset + count && !furthest_.compare_exchange_weak(seen, offset + count);) {
+    }
     return count;
   }
   std::int64_t Size() override { return static_cast<std::int64_t>(data_.size()); }
@@ -66,8 +81,10 @@ class MemoryFile : public InputFile {
  private:
   std::string data_;
   std::int64_t fail_from_;
-  int reads_ = 0;
-  std::int64_t furthest_ = 0;
+  std::int64_t fail_to_;
+  std::int64_t fail_result_;
+  std::atomic<int> reads_{0};
+  std::atomic<std::int64_t> furthest_{0};
 };
 
 }  // namespace orvik::testing
