@@ -53,6 +53,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "directoryedit.h"
 #include "frmmain.h"
 #include "headless_view.h"
@@ -62,26 +63,17 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using orvik::bench::Clock;
+using orvik::bench::Fail;
+using orvik::bench::Median;
+using orvik::bench::SplitMix;
 
 int fragment_count = 100'000;
 constexpr int kMaxSize = 4096;
 constexpr int kRounds = 3;
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::perror(what.c_str());
-  std::exit(1);
-}
-
 double Seconds(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
 }
 
 // What a fragment starts with, and a banner placed somewhere after it for
@@ -257,11 +249,6 @@ class StallMeter {
   qint64 longest_ = 0;
   long passes_ = 0;
 };
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 rusage Usage() {
   rusage usage{};

@@ -28,30 +28,22 @@
 
 #include "deepscan.h"
 #include "files.h"
+#include "bench_support.h"
 #include "reference_walk.h"
 #include "signatures.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using orvik::bench::Clock;
+using orvik::bench::Fail;
+using orvik::bench::Median;
+using orvik::bench::SplitMix;
 
 constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kFileSize = 1024 * kMiB;
 constexpr std::int64_t kWalkSize = 16 * kMiB;
 constexpr int kRuns = 5;
 constexpr int kColdRuns = 3;
-
-[[noreturn]] void Fail(const std::string& what) {
-  std::perror(what.c_str());
-  std::exit(1);
-}
-
-std::uint64_t SplitMix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15u);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9u;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBu;
-  return z ^ (z >> 31);
-}
 
 void WriteRandom(const std::string& path, std::int64_t size, std::uint64_t seed) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -96,11 +88,6 @@ double Timed(const std::string& path, std::int32_t& result, Scan scan) {
   if (!file) Fail("open " + path);
   result = scan(*file);
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
 }
 
 double MiBps(std::int64_t bytes, double seconds) {
