@@ -100,6 +100,7 @@ struct Searcher {
   orvik::ScanOptions::ReadAhead read_ahead;
   orvik::ScanOptions::Split split;
   std::vector<double> warm_s, cold_s;
+  orvik::ScanOptions::Vectors vectors = orvik::ScanOptions::Vectors::kBest;
 };
 
 }  // namespace
@@ -121,7 +122,8 @@ int main(int argc, char** argv) {
   std::vector<Searcher> searchers;
   // Each searcher as the run uses it (split into parts for two threads once
   // reads come fast, read ahead once they are slow), then each in one pass
-  // on the calling thread, and the first also always and never reading
+  // on the calling thread (the portable one also with its SSE2 pass alone),
+  // and the first also always and never reading
   // ahead in one pass, so what each thread gains or costs on this machine
   // shows in the same run.
   using RA = orvik::ScanOptions::ReadAhead;
@@ -131,6 +133,9 @@ int main(int argc, char** argv) {
   searchers.push_back({"portable", true, RA::kWhenSlow, Split::kWhenWorthIt, {}, {}});
   if (hs) searchers.push_back({"Hyperscan, one pass", false, RA::kWhenSlow, Split::kNever, {}, {}});
   searchers.push_back({"portable, one pass", true, RA::kWhenSlow, Split::kNever, {}, {}});
+  // The portable searcher's baseline pass, as on a processor without SSSE3.
+  searchers.push_back({"portable, one pass, SSE2", true, RA::kWhenSlow, Split::kNever, {}, {},
+                       orvik::ScanOptions::Vectors::kSse2});
   searchers.push_back({hs ? "Hyperscan, always ahead" : "portable, always ahead",
                        !hs,
                        RA::kAlways,
@@ -148,6 +153,7 @@ int main(int argc, char** argv) {
       orvik::ScanOptions options{kMiB, s.portable};
       options.read_ahead = s.read_ahead;
       options.split = s.split;
+      options.vectors = s.vectors;
       return orvik::ScanFile(f, rule, nullptr, options);
     };
   };

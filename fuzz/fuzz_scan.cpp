@@ -1,10 +1,10 @@
 // ScanFile against the literal chunked walk of the tests (reference_walk.h):
 // the fast scan, in every reading size, read ahead on a second thread or
 // not, split into parts that two threads search at once or not, and with
-// both searchers (Hyperscan and the portable one), must answer what the walk
-// answers, also when the file fails to read from some byte on, or only over
-// a bad spot after which reads succeed again (failing, or reading as the end
-// of the file). Each input's list is prepared once as a rule and dropped
+// both searchers (Hyperscan and the portable one, with each of its vector
+// passes), must answer what the walk answers, also when the file fails to
+// read from some byte on, or only over a bad spot after which reads succeed
+// again (failing, or reading as the end of the file). Each input's list is prepared once as a rule and dropped
 // after the input.
 //
 // Input layout (every input is valid):
@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "deepscan.h"
@@ -188,6 +189,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
       }
     }
+  }
+  // The portable searcher's narrower vector passes, which this processor
+  // would not take by itself, on blocks long enough for them.
+  using Vectors = orvik::ScanOptions::Vectors;
+  for (const auto& [vectors, how] : {std::pair{Vectors::kSsse3, "portable, at most SSSE3"},
+                                     std::pair{Vectors::kSse2, "portable, at most SSE2"},
+                                     std::pair{Vectors::kNone, "portable, no vectors"}}) {
+    orvik::testing::MemoryFile file = file_for();
+    CheckingObserver observer;
+    orvik::ScanOptions options;
+    options.block_size = 4096;
+    options.portable = true;
+    options.read_ahead = orvik::ScanOptions::ReadAhead::kNever;
+    options.split = orvik::ScanOptions::Split::kNever;
+    options.vectors = vectors;
+    check(how, orvik::ScanFile(file, rule, &observer, options), observer);
   }
   return 0;
 }

@@ -100,11 +100,11 @@
 #include <emmintrin.h>
 #define ORVIK_SSE2 1
 #endif
-// GCC and Clang (MinGW's GCC too) build an AVX2 pass beside the SSE2 one and
-// take it where the processor has AVX2. Both mark the same positions.
+// GCC and Clang (MinGW's GCC too) build an SSSE3 and an AVX2 pass beside the
+// SSE2 one and take the widest the processor has. All mark the same positions.
 #if defined(ORVIK_SSE2) && defined(__GNUC__) && defined(__x86_64__)
 #include <immintrin.h>
-#define ORVIK_AVX2 1
+#define ORVIK_WIDE_PASSES 1
 #endif
 
 #ifdef ORVIK_HAVE_HYPERSCAN
@@ -194,12 +194,23 @@ class PortableProgram {
   std::size_t max_span() const { return max_span_; }
   const std::vector<Anchor>& anchors() const { return anchors_; }  // empty: use the table
 
+  // The anchors as nibble tables, eight anchors a group, one bit each: a
+  // position passes anchor a of a group when bit a is set in
+  //   lo1[b & 15] & hi1[b >> 4] & lo2[c & 15] & hi2[c >> 4]
+  // for its byte b and the byte c after it. Since every test is a test of
+  // each nibble, that is exactly the anchor's test.
+  struct NibbleTables {
+    alignas(16) std::uint8_t lo1[16], hi1[16], lo2[16], hi2[16];
+  };
+  const std::vector<NibbleTables>& nibbles() const { return nibbles_; }  // empty with anchors_
+
  private:
   std::vector<Variant> variants_;
   std::vector<ByteTest> tests_;
   std::array<std::uint32_t, 257> first_{};  // entries of byte b: [first_[b], first_[b + 1])
   std::vector<Entry> entries_;
   std::vector<Anchor> anchors_;
+  std::vector<NibbleTables> nibbles_;
   std::size_t max_span_ = 1;
 };
 
@@ -300,6 +311,20 @@ PortableProgram::PortableProgram(const std::vector<std::string>& patterns) {
   anchors_.clear();
 #endif
   if (anchors_.size() > kMaxAnchors) anchors_.clear();
+
+  auto bits = [](ByteTest t, std::uint8_t* lo, std::uint8_t* hi, std::uint8_t bit) {
+    for (unsigned nibble = 0; nibble < 16; ++nibble) {
+      if ((nibble & t.mask & 15u) == (t.value & 15u)) lo[nibble] |= bit;
+      if ((nibble & t.mask >> 4) == (t.value >> 4)) hi[nibble] |= bit;
+    }
+  };
+  for (std::size_t a = 0; a < anchors_.size(); ++a) {
+    if (a % 8 == 0) nibbles_.emplace_back();
+    NibbleTables& t = nibbles_.back();
+    const auto bit = static_cast<std::uint8_t>(1u << (a % 8));
+    bits(anchors_[a].first, t.lo1, t.hi1, bit);
+    bits(anchors_[a].second, t.lo2, t.hi2, bit);
+  }
 }
 
 }  // namespace
@@ -507,11 +532,47 @@ class Searcher {
   virtual bool Finish() { return true; }
 };
 
+// The vector passes that mark anchors, narrowest first.
+enum class Pass { kNone, kSse2, kSsse3, kAvx2 };
+
+// The widest pass this processor runs.
+Pass WidestPass() {
+#if defined(ORVIK_WIDE_PASSES)
+  static const Pass widest = __builtin_cpu_supports("avx2")    ? Pass::kAvx2
+                             : __builtin_cpu_supports("ssse3") ? Pass::kSsse3
+                                                               : Pass::kSse2;
+  return widest;
+#elif defined(ORVIK_SSE2)
+  return Pass::kSse2;
+#else
+  return Pass::kNone;
+#endif
+}
+
+Pass PassFor(ScanOptions::Vectors asked) {
+  Pass pass = Pass::kAvx2;
+  switch (asked) {
+    case ScanOptions::Vectors::kBest:
+      break;
+    case ScanOptions::Vectors::kSsse3:
+      pass = Pass::kSsse3;
+      break;
+    case ScanOptions::Vectors::kSse2:
+      pass = Pass::kSse2;
+      break;
+    case ScanOptions::Vectors::kNone:
+      pass = Pass::kNone;
+      break;
+  }
+  return std::min(pass, WidestPass());
+}
+
 class PortableSearcher : public Searcher {
  public:
   // `base`: the file offset of the first byte fed.
-  PortableSearcher(const PortableProgram& program, Hits& hits, std::int64_t base)
-      : program_(program), hits_(hits), base_(base) {}
+  PortableSearcher(const PortableProgram& program, Hits& hits, std::int64_t base,
+                   ScanOptions::Vectors vectors)
+      : program_(program), hits_(hits), base_(base), pass_(PassFor(vectors)) {}
 
   bool Feed(const unsigned char* data, std::size_t n) override {
     const std::size_t keep = program_.max_span() - 1;  // an unfinished occurrence is this short
@@ -565,53 +626,33 @@ class PortableSearcher : public Searcher {
         std::clamp<std::int64_t>(stop, 0, static_cast<std::int64_t>(n)));
   }
 
-  // Occurrences that lie whole in the block.
+  // Occurrences that lie whole in the block: a vector pass marks the
+  // positions where some anchor stands, the bytes it leaves are tested one
+  // at a time.
   void Interior(const unsigned char* data, std::size_t n) {
     std::size_t stop = StopAt(n);
     std::size_t pos = 0;
-#ifdef ORVIK_AVX2
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2 && !program_.anchors().empty()) pos = PassAvx2(data, n, stop);
+    if (!program_.anchors().empty()) {
+      switch (pass_) {
+#ifdef ORVIK_WIDE_PASSES
+        case Pass::kAvx2:
+          pos = program_.nibbles().size() == 1 ? PassAvx2<1>(data, n, stop)
+                                               : PassAvx2<2>(data, n, stop);
+          break;
+        case Pass::kSsse3:
+          pos = program_.nibbles().size() == 1 ? PassSsse3<1>(data, n, stop)
+                                               : PassSsse3<2>(data, n, stop);
+          break;
 #endif
 #ifdef ORVIK_SSE2
-    // Both bytes of every anchor tested sixteen positions at a time; a
-    // position passes when some anchor's first byte is there and its second
-    // byte follows. The last position of a block has no byte after it here.
-    const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
-    if (!anchors.empty()) {
-      // Anchors of two whole bytes need no masking; they come first.
-      constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
-      __m128i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
-      std::size_t exact = 0, count = 0;
-      for (int pass = 0; pass < 2; ++pass) {
-        for (const PortableProgram::Anchor& a : anchors) {
-          if ((a.first.mask == 0xFF && a.second.mask == 0xFF) != (pass == 0)) continue;
-          m1[count] = _mm_set1_epi8(static_cast<char>(a.first.mask));
-          v1[count] = _mm_set1_epi8(static_cast<char>(a.first.value));
-          m2[count] = _mm_set1_epi8(static_cast<char>(a.second.mask));
-          v2[count] = _mm_set1_epi8(static_cast<char>(a.second.value));
-          ++count;
-        }
-        if (pass == 0) exact = count;
-      }
-      for (; pos + 16 <= std::min(stop, n - 1); pos += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
-        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
-        __m128i any = _mm_setzero_si128();
-        for (std::size_t a = 0; a < exact; ++a)
-          any =
-              _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, v1[a]), _mm_cmpeq_epi8(y, v2[a])));
-        for (std::size_t a = exact; a < count; ++a)
-          any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, m1[a]), v1[a]),
-                                                _mm_cmpeq_epi8(_mm_and_si128(y, m2[a]), v2[a])));
-        unsigned bits = static_cast<unsigned>(_mm_movemask_epi8(any));
-        if (bits == 0) continue;
-        for (; bits != 0; bits &= bits - 1)
-          Try(data, n, pos + static_cast<std::size_t>(__builtin_ctz(bits)), n, base_);
-        if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+        case Pass::kSse2:
+          pos = PassSse2(data, n, stop);
+          break;
+#endif
+        default:
+          break;
       }
     }
-#endif
     for (; pos < stop; ++pos) {
       if (!program_.IsAnchor(data[pos])) continue;
       Try(data, n, pos, n, base_);
@@ -619,72 +660,123 @@ class PortableSearcher : public Searcher {
     }
   }
 
-#ifdef ORVIK_AVX2
-  // The SSE2 pass above, 32 positions at a time. Returns where it stopped.
-  __attribute__((target("avx2"))) std::size_t PassAvx2(const unsigned char* data, std::size_t n,
-                                                       std::size_t& stop) {
+  // Tries each position pos + i whose bit i is set in `marks`.
+  void TryMarked(const unsigned char* data, std::size_t n, std::size_t pos, std::uint64_t marks,
+                 std::size_t& stop) {
+    for (; marks != 0; marks &= marks - 1)
+      Try(data, n, pos + static_cast<std::size_t>(__builtin_ctzll(marks)), n, base_);
+    if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+  }
+
+#ifdef ORVIK_SSE2
+  // Both bytes of every anchor compared sixteen positions at a time; SSE2
+  // has no byte shuffle for the tables. Returns where it stopped; the last
+  // position of a block has no byte after it here.
+  std::size_t PassSse2(const unsigned char* data, std::size_t n, std::size_t& stop) {
     const std::vector<PortableProgram::Anchor>& anchors = program_.anchors();
+    // Anchors of two whole bytes need no masking; they come first.
     constexpr std::size_t kMax = PortableProgram::kMaxAnchors;
-    __m256i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
+    __m128i m1[kMax], v1[kMax], m2[kMax], v2[kMax];
     std::size_t exact = 0, count = 0;
     for (int pass = 0; pass < 2; ++pass) {
       for (const PortableProgram::Anchor& a : anchors) {
         if ((a.first.mask == 0xFF && a.second.mask == 0xFF) != (pass == 0)) continue;
-        m1[count] = _mm256_set1_epi8(static_cast<char>(a.first.mask));
-        v1[count] = _mm256_set1_epi8(static_cast<char>(a.first.value));
-        m2[count] = _mm256_set1_epi8(static_cast<char>(a.second.mask));
-        v2[count] = _mm256_set1_epi8(static_cast<char>(a.second.value));
+        m1[count] = _mm_set1_epi8(static_cast<char>(a.first.mask));
+        v1[count] = _mm_set1_epi8(static_cast<char>(a.first.value));
+        m2[count] = _mm_set1_epi8(static_cast<char>(a.second.mask));
+        v2[count] = _mm_set1_epi8(static_cast<char>(a.second.value));
         ++count;
       }
       if (pass == 0) exact = count;
     }
     std::size_t pos = 0;
-    // Two vectors a round, so each anchor's bytes are loaded once for 64.
-    for (; pos + 64 <= std::min(stop, n - 1); pos += 64) {
-      const auto* at = reinterpret_cast<const __m256i*>(data + pos);
-      const auto* next = reinterpret_cast<const __m256i*>(data + pos + 1);
-      const __m256i x0 = _mm256_loadu_si256(at), x1 = _mm256_loadu_si256(at + 1);
-      const __m256i y0 = _mm256_loadu_si256(next), y1 = _mm256_loadu_si256(next + 1);
-      __m256i any0 = _mm256_setzero_si256(), any1 = _mm256_setzero_si256();
-      for (std::size_t a = 0; a < exact; ++a) {
-        const __m256i first = v1[a], second = v2[a];
-        any0 = _mm256_or_si256(
-            any0, _mm256_and_si256(_mm256_cmpeq_epi8(x0, first), _mm256_cmpeq_epi8(y0, second)));
-        any1 = _mm256_or_si256(
-            any1, _mm256_and_si256(_mm256_cmpeq_epi8(x1, first), _mm256_cmpeq_epi8(y1, second)));
-      }
-      for (std::size_t a = exact; a < count; ++a) {
-        any0 = _mm256_or_si256(
-            any0, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x0, m1[a]), v1[a]),
-                                   _mm256_cmpeq_epi8(_mm256_and_si256(y0, m2[a]), v2[a])));
-        any1 = _mm256_or_si256(
-            any1, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x1, m1[a]), v1[a]),
-                                   _mm256_cmpeq_epi8(_mm256_and_si256(y1, m2[a]), v2[a])));
-      }
-      std::uint64_t bits = static_cast<std::uint32_t>(_mm256_movemask_epi8(any0)) |
-                           std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(any1))}
-                               << 32;
-      if (bits == 0) continue;
-      for (; bits != 0; bits &= bits - 1)
-        Try(data, n, pos + static_cast<std::size_t>(__builtin_ctzll(bits)), n, base_);
-      if (hits_.settled_at() != kNotFound) stop = StopAt(n);
-    }
-    for (; pos + 32 <= std::min(stop, n - 1); pos += 32) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos));
-      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + pos + 1));
-      __m256i any = _mm256_setzero_si256();
+    for (; pos + 16 <= std::min(stop, n - 1); pos += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos + 1));
+      __m128i any = _mm_setzero_si128();
       for (std::size_t a = 0; a < exact; ++a)
-        any = _mm256_or_si256(
-            any, _mm256_and_si256(_mm256_cmpeq_epi8(x, v1[a]), _mm256_cmpeq_epi8(y, v2[a])));
+        any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(x, v1[a]), _mm_cmpeq_epi8(y, v2[a])));
       for (std::size_t a = exact; a < count; ++a)
+        any = _mm_or_si128(any, _mm_and_si128(_mm_cmpeq_epi8(_mm_and_si128(x, m1[a]), v1[a]),
+                                              _mm_cmpeq_epi8(_mm_and_si128(y, m2[a]), v2[a])));
+      if (const auto marks = static_cast<unsigned>(_mm_movemask_epi8(any)))
+        TryMarked(data, n, pos, marks, stop);
+    }
+    return pos;
+  }
+#endif
+
+#ifdef ORVIK_WIDE_PASSES
+  // The nibble tables looked up with byte shuffles: four lookups and three
+  // ANDs test every anchor of a group at 16 (SSSE3) or 32 (AVX2) positions,
+  // however many anchors the group holds. Both return where they stopped.
+  template <int kGroups>
+  __attribute__((target("ssse3"))) std::size_t PassSsse3(const unsigned char* data,
+                                                         std::size_t n, std::size_t& stop) {
+    __m128i t[4 * kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+      const PortableProgram::NibbleTables& tables = program_.nibbles()[static_cast<std::size_t>(g)];
+      t[4 * g + 0] = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.lo1));
+      t[4 * g + 1] = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.hi1));
+      t[4 * g + 2] = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.lo2));
+      t[4 * g + 3] = _mm_load_si128(reinterpret_cast<const __m128i*>(tables.hi2));
+    }
+    const __m128i low = _mm_set1_epi8(0x0F), zero = _mm_setzero_si128();
+    auto marks = [&](const unsigned char* at) __attribute__((target("ssse3"))) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1));
+      const __m128i xl = _mm_and_si128(x, low), xh = _mm_and_si128(_mm_srli_epi16(x, 4), low);
+      const __m128i yl = _mm_and_si128(y, low), yh = _mm_and_si128(_mm_srli_epi16(y, 4), low);
+      __m128i any = zero;
+      for (int g = 0; g < kGroups; ++g)
+        any = _mm_or_si128(
+            any, _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(t[4 * g], xl),
+                                             _mm_shuffle_epi8(t[4 * g + 1], xh)),
+                               _mm_and_si128(_mm_shuffle_epi8(t[4 * g + 2], yl),
+                                             _mm_shuffle_epi8(t[4 * g + 3], yh))));
+      return ~static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(any, zero))) & 0xFFFFu;
+    };
+    std::size_t pos = 0;
+    for (; pos + 32 <= std::min(stop, n - 1); pos += 32) {
+      const std::uint64_t found = marks(data + pos) | marks(data + pos + 16) << 16;
+      if (found != 0) TryMarked(data, n, pos, found, stop);
+    }
+    return pos;
+  }
+
+  template <int kGroups>
+  __attribute__((target("avx2"))) std::size_t PassAvx2(const unsigned char* data, std::size_t n,
+                                                       std::size_t& stop) {
+    __m256i t[4 * kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+      const PortableProgram::NibbleTables& tables = program_.nibbles()[static_cast<std::size_t>(g)];
+      const std::uint8_t* table[4] = {tables.lo1, tables.hi1, tables.lo2, tables.hi2};
+      for (int k = 0; k < 4; ++k)
+        t[4 * g + k] = _mm256_broadcastsi128_si256(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(table[k])));
+    }
+    const __m256i low = _mm256_set1_epi8(0x0F), zero = _mm256_setzero_si256();
+    auto marks = [&](const unsigned char* at) __attribute__((target("avx2"))) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+      const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + 1));
+      const __m256i xl = _mm256_and_si256(x, low);
+      const __m256i xh = _mm256_and_si256(_mm256_srli_epi16(x, 4), low);
+      const __m256i yl = _mm256_and_si256(y, low);
+      const __m256i yh = _mm256_and_si256(_mm256_srli_epi16(y, 4), low);
+      __m256i any = zero;
+      for (int g = 0; g < kGroups; ++g)
         any = _mm256_or_si256(
-            any, _mm256_and_si256(_mm256_cmpeq_epi8(_mm256_and_si256(x, m1[a]), v1[a]),
-                                  _mm256_cmpeq_epi8(_mm256_and_si256(y, m2[a]), v2[a])));
-      unsigned bits = static_cast<unsigned>(_mm256_movemask_epi8(any));
-      if (bits == 0) continue;
-      for (; bits != 0; bits &= bits - 1)
-        Try(data, n, pos + static_cast<std::size_t>(__builtin_ctz(bits)), n, base_);
-      if (hits_.settled_at() != kNotFound) stop = StopAt(n);
+            any, _mm256_and_si256(_mm256_and_si256(_mm256_shuffle_epi8(t[4 * g], xl),
+                                                   _mm256_shuffle_epi8(t[4 * g + 1], xh)),
+                                  _mm256_and_si256(_mm256_shuffle_epi8(t[4 * g + 2], yl),
+                                                   _mm256_shuffle_epi8(t[4 * g + 3], yh))));
+      return std::uint64_t{
+          ~static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(any, zero)))};
+    };
+    std::size_t pos = 0;
+    for (; pos + 64 <= std::min(stop, n - 1); pos += 64) {
+      const std::uint64_t found = marks(data + pos) | marks(data + pos + 32) << 32;
+      if (found != 0) TryMarked(data, n, pos, found, stop);
     }
     return pos;
   }
@@ -693,6 +785,7 @@ class PortableSearcher : public Searcher {
   const PortableProgram& program_;
   Hits& hits_;
   std::int64_t base_;                 // file offset of the next block
+  const Pass pass_;
   std::vector<unsigned char> tail_;   // the last bytes fed, up to max_span - 1
   std::vector<unsigned char> joint_;  // tail_ and the head of the next block
 };
@@ -1149,7 +1242,7 @@ class Walk {
     }
 #endif
     Hits hits(prepared_, part.first_chunk);
-    PortableSearcher searcher(prepared_.portable, hits, part.start);
+    PortableSearcher searcher(prepared_.portable, hits, part.start, options_.vectors);
     if (Pass(file_, part.start, part.end, block_, read_ahead, searcher, hits, result.complete,
              after_block) == PassEnd::kNotWanted)
       return std::nullopt;

@@ -73,6 +73,11 @@ struct ScanOptions {
   // Bytes from one part's start to the next one's, rounded down to whole
   // chunks (one at least); 0: chosen from the file's size.
   std::size_t part_size = 0;
+  // The widest vector pass the portable searcher marks candidate positions
+  // with: the widest this processor has (AVX2, SSSE3, SSE2), at most SSSE3
+  // or SSE2, or none (one byte at a time). Tests reach each pass with it.
+  enum class Vectors { kBest, kSsse3, kSse2, kNone };
+  Vectors vectors = Vectors::kBest;
 };
 
 // Whether this build searches with Hyperscan where options.portable is off.

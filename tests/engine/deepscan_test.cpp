@@ -71,6 +71,16 @@ std::vector<ScanOptions> AllWays() {
     ways.push_back(SplitWay(300, portable, 256));
     ways.push_back(SplitWay(4096, portable, 700));
   }
+  // The portable searcher's narrower vector passes, which a processor with
+  // a wider one never takes by itself, on blocks long enough for them.
+  for (auto vectors : {ScanOptions::Vectors::kSsse3, ScanOptions::Vectors::kSse2,
+                       ScanOptions::Vectors::kNone}) {
+    for (std::size_t block : {std::size_t{300}, std::size_t{4096}, ScanOptions{}.block_size}) {
+      ScanOptions way{block, true, ScanOptions::ReadAhead::kWhenSlow, Split::kNever};
+      way.vectors = vectors;
+      ways.push_back(way);
+    }
+  }
   return ways;
 }
 
@@ -79,6 +89,9 @@ std::string Describe(const ScanOptions& o) {
       "block " + std::to_string(o.block_size) + (o.portable ? " portable" : " compiled");
   if (o.split == Split::kAlways) out += ", split every " + std::to_string(o.part_size) + " bytes";
   if (o.read_ahead == ScanOptions::ReadAhead::kAlways) out += ", read ahead";
+  if (o.vectors == ScanOptions::Vectors::kSsse3) out += ", at most SSSE3";
+  if (o.vectors == ScanOptions::Vectors::kSse2) out += ", at most SSE2";
+  if (o.vectors == ScanOptions::Vectors::kNone) out += ", no vectors";
   return out;
 }
 
