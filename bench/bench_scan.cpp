@@ -13,7 +13,9 @@
 // (posix_fadvise(POSIX_FADV_DONTNEED)) before every timed pass, so each pass
 // reads from the disk. The literal chunked walk is timed on a 16 MiB file of
 // its own so the speed-up over it shows. The verdicts are the "ratio" lines:
-// scan throughput over read throughput, measured in this run.
+// scan throughput over read throughput, measured in this run. Last, files of
+// 1 to 32 MiB are scanned split and in one pass, to show the size from
+// which splitting pays on this machine.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,6 +46,7 @@ constexpr std::int64_t kFileSize = 1024 * kMiB;
 constexpr std::int64_t kWalkSize = 16 * kMiB;
 constexpr int kRuns = 5;
 constexpr int kColdRuns = 3;
+constexpr int kSplitRuns = 41;
 
 void WriteRandom(const std::string& path, std::int64_t size, std::uint64_t seed) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -68,7 +71,7 @@ void Evict(const std::string& path) {
 }
 
 // Seconds for one plain pass of read() in 1 MiB blocks.
-double PlainRead(const std::string& path) {
+double PlainRead(const std::string& path, std::int64_t size = kFileSize) {
   std::vector<char> buf(kMiB);
   const auto start = Clock::now();
   const int fd = ::open(path.c_str(), O_RDONLY);
@@ -77,7 +80,7 @@ double PlainRead(const std::string& path) {
   for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
   ::close(fd);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  if (total != kFileSize) Fail("short read of " + path);
+  if (total != size) Fail("short read of " + path);
   return seconds;
 }
 
@@ -234,5 +237,32 @@ int main(int argc, char** argv) {
       "chunked walk, 16 MiB: %.1f MiB/s (median of 3; ScanFile %s on it %.0f MiB/s, %.0fx)\n",
       MiBps(kWalkSize, walk), searchers.front().name, MiBps(kWalkSize, scan_small),
       walk / scan_small);
+
+  // Where splitting starts to pay: page-cached files of a few MiB, each
+  // scanned in one pass and split into parts (as the run splits files from
+  // 8 MiB on), alternately, many times; above 1 the split was faster.
+  std::printf("split against one pass, page-cached (one-pass time / split time, median of %d):\n",
+              kSplitRuns);
+  for (const std::int64_t mib : {1, 2, 4, 8, 16, 32}) {
+    const std::string part_file = path + ".split";
+    WriteRandom(part_file, mib * kMiB, 7);
+    PlainRead(part_file, mib * kMiB);
+    std::vector<Searcher> both = {searchers.front()};
+    if (hs) both.push_back(searchers[1]);  // the portable one
+    for (Searcher s : both) {
+      std::vector<double> one_s, split_s;
+      for (int run = 0; run < kSplitRuns; ++run) {
+        s.split = Split::kNever;
+        one_s.push_back(Timed(part_file, found, scan_with(s)));
+        check(s);
+        s.split = Split::kAlways;
+        split_s.push_back(Timed(part_file, found, scan_with(s)));
+        check(s);
+      }
+      std::printf("  %2lld MiB, %-10s %.2f\n", static_cast<long long>(mib),
+                  s.portable ? "portable" : "Hyperscan", Median(one_s) / Median(split_s));
+    }
+    ::unlink(part_file.c_str());
+  }
   return 0;
 }

@@ -440,6 +440,16 @@ const Case kCases[] = {
        w.sys.bad_spots.push_back({"/X.CHK", 70000});
      },
      {" !! Read failed: X.CHK (input/output error)", " --> ZZ.CHK identified as .jpg"}},
+    // The same in a fragment large enough that two threads read it in parts
+    // at once, both through the fault layer: the part with the bad spot
+    // decides, whichever thread reads it.
+    {"ReadErrorInALargeDeepScanBeforeTheBanner", "/tmp", 0, 1,
+     [](World& w) {
+       WriteFile(w.src + "/X.CHK", Compound(12 << 20, "Microsoft Excel"));
+       WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
+       w.sys.bad_spots.push_back({"/X.CHK", 9 << 20});
+     },
+     {" !! Read failed: X.CHK (input/output error)", " --> ZZ.CHK identified as .jpg"}},
     // The banner lies before the bad spot: identified, but the copy cannot
     // read past it and says so.
     {"ReadErrorInADeepScanAfterTheBannerCopy", "/tmp", 0, 1,

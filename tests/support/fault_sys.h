@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -120,8 +121,14 @@ class FaultSys : public NativeLayer {
     if (!err) unnamed_.erase(h);
     return err;
   }
+  // The deep scan reads a large file from two threads at once; nothing else
+  // calls in while it does.
   int Read(Handle h, std::int64_t offset, void* buf, std::size_t n, std::size_t& got) override {
-    const std::string& path = paths_[h];
+    std::string path;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = paths_.find(h); it != paths_.end()) path = it->second;
+    }
     if (int e = Enter(Op::Read, path)) return e;
     for (const BadSpot& spot : bad_spots) {
       if (!path.ends_with(spot.name)) continue;
@@ -186,6 +193,7 @@ class FaultSys : public NativeLayer {
 
  private:
   int Enter(Op op, const std::string& path) {
+    std::lock_guard lock(mutex_);  // recursive: a hook may call in again
     ++calls;
     if (before) before(op, path);
     for (const Fault& f : faults)
@@ -203,6 +211,7 @@ class FaultSys : public NativeLayer {
   }
   std::map<Handle, std::string> paths_;
   std::map<Handle, std::int64_t> unnamed_;  // bytes written to each unnamed file
+  std::recursive_mutex mutex_;              // Enter and Read's path, for the scan's two readers
 };
 
 }  // namespace orvik::test
