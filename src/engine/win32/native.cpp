@@ -452,19 +452,6 @@ EntryKind KindOfAttributes(DWORD attributes) {
   return EntryKind::kFile;
 }
 
-bool EndsInChk(const wchar_t* name) {
-  const std::wstring_view n(name);
-  if (n.size() < 4) return false;
-  const std::wstring_view tail = n.substr(n.size() - 4);
-  static constexpr wchar_t kChk[] = L".chk";
-  for (std::size_t i = 0; i < 4; ++i) {
-    wchar_t c = tail[i];
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-    if (c != kChk[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 int KindOf(const std::string& path, EntryKind& kind) {
@@ -476,9 +463,8 @@ int KindOf(const std::string& path, EntryKind& kind) {
   return 0;
 }
 
-int ListChk(const std::string& folder, std::vector<Entry>& entries,
-            const std::function<void()>& idle) {
-  entries.clear();
+int ListFolder(const std::string& folder,
+               const std::function<void(std::string_view name, EntryKind kind)>& each) {
   // The folder as the start of its entries' paths: "C:" is the root of C:,
   // as in "C:\\A.CHK", not the current folder of C:.
   std::wstring native;
@@ -499,11 +485,10 @@ int ListChk(const std::string& folder, std::vector<Entry>& entries,
     return ErrnoFromWin32(error);
   }
   int err = 0;
-  for (std::size_t seen = 1;; ++seen) {
-    if (EndsInChk(data.cFileName)) {
-      entries.push_back({WideToUtf8(data.cFileName), KindOfAttributes(data.dwFileAttributes)});
-    }
-    if (seen % 1024 == 0 && idle) idle();
+  for (;;) {
+    const std::wstring_view name(data.cFileName);
+    if (name != L"." && name != L"..")
+      each(WideToUtf8(name), KindOfAttributes(data.dwFileAttributes));
     if (!FindNextFileW(h, &data)) {
       const DWORD error = GetLastError();
       if (error != ERROR_NO_MORE_FILES) err = ErrnoFromWin32(error);

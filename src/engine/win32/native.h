@@ -113,14 +113,12 @@ struct Entry {
 // What is at `path`, without following a reparse point (lstat's question).
 int KindOf(const std::string& path, EntryKind& kind);
 
-// Entries of `folder` whose names end in ".chk" in any case, every kind of
-// entry (hidden, system, folders, reparse points), in the order the file
-// system gives them. Matches long names only: a wildcard "*.CHK" would also
-// match the 8.3 short name of "data.chkx". 0 with no entries for an empty
-// folder; ENOENT for a missing one, ENOTDIR for a file. The folder is
-// read as JoinPath(folder, name) reads it: "C:" is C:'s root. `idle` is called
-// every 1024 entries read.
-int ListChk(const std::string& folder, std::vector<Entry>& entries,
-            const std::function<void()>& idle = {});
+// Every entry of `folder` but "." and "..", of every kind (hidden, system,
+// folders, reparse points), by its long name, in the order the file system
+// gives them. 0 for an empty folder; ENOENT for a missing one, ENOTDIR for a
+// file. The folder is read as JoinPath(folder, name) reads it: "C:" is C:'s
+// root.
+int ListFolder(const std::string& folder,
+               const std::function<void(std::string_view name, EntryKind kind)>& each);
 
 }  // namespace orvik::win32

@@ -71,37 +71,7 @@ int Win32Sys::StatOpen(Handle h, FileInfo& info) { return Fill(H(h), info); }
 
 int Win32Sys::ListFolder(const std::string& dir,
                          const std::function<void(std::string_view name)>& each) {
-  // The folder as the start of its entries' paths: "C:" is C:'s root, as in
-  // "C:/A.CHK".
-  std::wstring native;
-  if (int err = NativePath(win32::JoinPath(dir, ""), native)) return err;
-  const std::wstring self = native;
-  if (native.back() != L'\\') native += L'\\';
-  native += L'*';
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileExW(native.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
-                              nullptr, FIND_FIRST_EX_LARGE_FETCH);
-  if (h == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    const DWORD attributes = GetFileAttributesW(self.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return ENOTDIR;
-    // A drive's root has no "." entry, so an empty one matches nothing.
-    if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES) return 0;
-    return ErrnoFromWin32(error);
-  }
-  int err = 0;
-  for (;;) {
-    const std::wstring_view name(data.cFileName);
-    if (name != L"." && name != L"..") each(win32::WideToUtf8(name));
-    if (!FindNextFileW(h, &data)) {
-      const DWORD error = GetLastError();
-      if (error != ERROR_NO_MORE_FILES) err = ErrnoFromWin32(error);
-      break;
-    }
-  }
-  FindClose(h);
-  return err;
+  return win32::ListFolder(dir, [&](std::string_view name, win32::EntryKind) { each(name); });
 }
 
 int Win32Sys::OpenRead(const std::string& path, Handle& h) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <random>
@@ -99,6 +101,17 @@ std::string Get(const std::string& path) {
 bool IsFile(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(Native(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The entries of a folder whose names end in ".chk" in any case, as the run
+// picks its fragments from a listing.
+int ListChk(const std::string& folder, std::vector<Entry>& entries) {
+  entries.clear();
+  return ListFolder(folder, [&](std::string_view name, EntryKind kind) {
+    std::string tail(name.substr(name.size() - std::min<std::size_t>(name.size(), 4)));
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (tail == ".chk") entries.push_back({std::string(name), kind});
+  });
 }
 
 std::vector<std::string> Names(const std::vector<Entry>& entries) {
@@ -514,18 +527,6 @@ TEST_F(Win32Files, ListingOfMissingEmptyAndNonFolders) {
   ASSERT_EQ(Put(dir_ / "A.CHK", "x"), 0);
   EXPECT_EQ(ListChk(dir_ / "A.CHK", entries), ENOTDIR);
   EXPECT_EQ(ListChk("Q:\\", entries), ENOENT);  // no such drive
-}
-
-TEST_F(Win32Files, ListingLetsTheWindowInEvery1024Entries) {
-  for (int i = 0; i < 1100; ++i) {
-    File file;  // not flushed: a thousand flushes would only cost time
-    ASSERT_EQ(CreateNew(dir_ / ("F" + std::to_string(i) + ".CHK"), file), 0);
-  }
-  int calls = 0;
-  std::vector<Entry> entries;
-  ASSERT_EQ(ListChk(dir_.path(), entries, [&] { ++calls; }), 0);
-  EXPECT_EQ(entries.size(), 1100u);
-  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(Win32Files, LinksAreNeverFollowed) {
