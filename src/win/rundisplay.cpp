@@ -2,104 +2,23 @@
 
 #include <commctrl.h>
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
 #include <utility>
 
 #include "text.h"
 
 namespace orvik::win {
 
-namespace {
-
-// What the run wrote reaches the controls at most 25 times a second.
-constexpr auto kShowInterval = std::chrono::milliseconds(40);
-
-void ShowRange(HWND bar, int maximum, int position) {
-  // An empty range shows as an empty bar.
-  const int shown_maximum = std::max(maximum, 1);
-  PBRANGE range{};
-  SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
-  if (range.iLow != 0 || range.iHigh != shown_maximum) SendMessageW(bar, PBM_SETRANGE32, 0, shown_maximum);
-  position = std::clamp(position, 0, std::max(maximum, 0));
-  if (SendMessageW(bar, PBM_GETPOS, 0, 0) != position) SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
-}
-
-}  // namespace
-
 RunDisplay::RunDisplay(HWND log, HWND files, HWND scan, HWND status, std::function<void()> layout)
     : log_(log), files_bar_(files), scan_bar_(scan), status_bar_(status), layout_(std::move(layout)) {}
 
-void RunDisplay::Begin() {
-  running_ = true;
-  shown_once_ = false;
-}
-
-void RunDisplay::End() {
-  running_ = false;
-  Show();
-}
-
-void RunDisplay::ClearLog() {
+void RunDisplay::ClearLogControl() {
   pending_log_.clear();
   SetWindowTextW(log_, L"");
 }
 
-void RunDisplay::AppendLog(const std::string& line) {
+void RunDisplay::QueueLine(const std::string& line) {
   pending_log_ += Wide(line);
   pending_log_ += L"\r\n";
-  ChangedOutsideRun();
-}
-
-void RunDisplay::SetStatus(const std::string& text) {
-  status_ = text;
-  status_changed_ = true;
-  ChangedOutsideRun();
-}
-
-void RunDisplay::SetFiles(const orvik::FileProgress& progress) {
-  files_ = progress;
-  ChangedOutsideRun();
-}
-
-void RunDisplay::SetScan(const orvik::ScanProgress& progress) {
-  scan_ = progress;
-  scan_visible_ = progress.active;
-  ChangedOutsideRun();
-}
-
-void RunDisplay::ChangedOutsideRun() {
-  if (!running_) Show();
-}
-
-void RunDisplay::ShowIfDue() {
-  const auto now = std::chrono::steady_clock::now();
-  if (shown_once_ && now - shown_at_ < kShowInterval) return;
-  Show();
-  shown_once_ = true;
-  shown_at_ = std::chrono::steady_clock::now();
-}
-
-void RunDisplay::Show() {
-  FlushLog();
-  ShowRange(files_bar_, files_.total, files_.done);
-  // Sizes beyond the bar's int range are scaled down by a power of two, so
-  // the bar still shows the fraction read.
-  int shift = 0;
-  while ((scan_.size >> shift) > INT_MAX) ++shift;
-  ShowRange(scan_bar_, static_cast<int>(scan_.size >> shift),
-            static_cast<int>(std::clamp<std::int64_t>(scan_.read, 0, scan_.size) >> shift));
-  // A scan that began and ended since the last showing never shows its bar,
-  // and the log below it does not jump.
-  if ((IsWindowVisible(scan_bar_) != FALSE) != scan_visible_) {
-    ShowWindow(scan_bar_, scan_visible_ ? SW_SHOWNA : SW_HIDE);
-    if (layout_) layout_();
-  }
-  if (status_changed_) {
-    status_changed_ = false;
-    SendMessageW(status_bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(status_).c_str()));
-  }
 }
 
 void RunDisplay::FlushLog() {
@@ -121,6 +40,24 @@ void RunDisplay::FlushLog() {
   // The log always shows its newest line, also when the user scrolled away.
   SendMessageW(log_, WM_VSCROLL, SB_BOTTOM, 0);
   InvalidateRect(log_, nullptr, TRUE);
+}
+
+void RunDisplay::ShowBar(Bar which, int maximum, int position) {
+  const HWND bar = which == Bar::kFiles ? files_bar_ : scan_bar_;
+  PBRANGE range{};
+  SendMessageW(bar, PBM_GETRANGE, FALSE, reinterpret_cast<LPARAM>(&range));
+  if (range.iLow != 0 || range.iHigh != maximum) SendMessageW(bar, PBM_SETRANGE32, 0, maximum);
+  if (SendMessageW(bar, PBM_GETPOS, 0, 0) != position) SendMessageW(bar, PBM_SETPOS, static_cast<WPARAM>(position), 0);
+}
+
+void RunDisplay::ShowScanBar(bool visible) {
+  if ((IsWindowVisible(scan_bar_) != FALSE) == visible) return;
+  ShowWindow(scan_bar_, visible ? SW_SHOWNA : SW_HIDE);
+  if (layout_) layout_();
+}
+
+void RunDisplay::ShowStatusText(const std::string& text) {
+  SendMessageW(status_bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
 
 }  // namespace orvik::win
