@@ -11,7 +11,8 @@
 // the medians.
 // Cold: the same, with the file evicted from the page cache
 // (posix_fadvise(POSIX_FADV_DONTNEED)) before every timed pass, so each pass
-// reads from the disk. The literal chunked walk is timed on a 16 MiB file of
+// reads from the disk; each scan pass is compared with a plain read right
+// before or after it. The literal chunked walk is timed on a 16 MiB file of
 // its own so the speed-up over it shows. The verdicts are the "ratio" lines:
 // scan throughput over read throughput, measured in this run. Last, files of
 // 1 to 32 MiB are scanned split and in one pass, to show the size from
@@ -45,7 +46,7 @@ constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kFileSize = 1024 * kMiB;
 constexpr std::int64_t kWalkSize = 16 * kMiB;
 constexpr int kRuns = 5;
-constexpr int kColdRuns = 3;
+constexpr int kColdRuns = 6;  // even: as many rounds read first as scan first
 constexpr int kSplitRuns = 41;
 
 void WriteRandom(const std::string& path, std::int64_t size, std::uint64_t seed) {
@@ -70,12 +71,14 @@ void Evict(const std::string& path) {
   ::close(fd);
 }
 
-// Seconds for one plain pass of read() in 1 MiB blocks.
+// Seconds for one plain pass of read() in 1 MiB blocks, announced as
+// sequential as cat announces it (and as the engine opens fragments).
 double PlainRead(const std::string& path, std::int64_t size = kFileSize) {
   std::vector<char> buf(kMiB);
   const auto start = Clock::now();
   const int fd = ::open(path.c_str(), O_RDONLY);
   if (fd < 0) Fail("open " + path);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   std::int64_t total = 0;
   for (ssize_t n; (n = ::read(fd, buf.data(), buf.size())) > 0;) total += n;
   ::close(fd);
@@ -104,6 +107,7 @@ struct Searcher {
   orvik::ScanOptions::Split split;
   std::vector<double> warm_s, cold_s;
   orvik::ScanOptions::Vectors vectors = orvik::ScanOptions::Vectors::kBest;
+  std::vector<double> cold_ratio = {};  // each cold pass against the plain read beside it
 };
 
 }  // namespace
@@ -204,14 +208,28 @@ int main(int argc, char** argv) {
       check(s);
     }
   }
+  // The virtual disks of our machines swing by 2x from one minute to the
+  // next, and the host's own cache can make a read right after another one
+  // faster. So each cold scan pass is paired with a plain read next to it,
+  // the order alternating from round to round; the verdict compares the
+  // medians of all passes, and the median of the pairs' own ratios shows
+  // beside it.
   std::vector<double> cold_read_s;
   for (int run = 0; run < kColdRuns; ++run) {
-    Evict(path);
-    cold_read_s.push_back(PlainRead(path));
     for (Searcher& s : searchers) {
-      Evict(path);
-      s.cold_s.push_back(Timed(path, found, scan_with(s)));
-      check(s);
+      double read = 0, scan = 0;
+      for (int step = 0; step < 2; ++step) {
+        Evict(path);
+        if ((step == 0) == (run % 2 == 0)) {
+          read = PlainRead(path);
+        } else {
+          scan = Timed(path, found, scan_with(s));
+          check(s);
+        }
+      }
+      cold_read_s.push_back(read);
+      s.cold_s.push_back(scan);
+      s.cold_ratio.push_back(read / scan);
     }
   }
   ::unlink(path.c_str());
@@ -226,12 +244,13 @@ int main(int argc, char** argv) {
     std::printf("page-cached: ScanFile %-25s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
                 rate / read_rate);
   }
-  std::printf("cold:        plain read(), 1 MiB blocks   %8.0f MiB/s (median of %d)\n",
-              cold_read_rate, kColdRuns);
+  std::printf("cold:        plain read(), 1 MiB blocks   %8.0f MiB/s (median of %zu)\n",
+              cold_read_rate, cold_read_s.size());
   for (const Searcher& s : searchers) {
     const double rate = MiBps(kFileSize, Median(s.cold_s));
-    std::printf("cold:        ScanFile %-25s %8.0f MiB/s, scan/read ratio %.2f\n", s.name, rate,
-                rate / cold_read_rate);
+    std::printf(
+        "cold:        ScanFile %-25s %8.0f MiB/s, scan/read ratio %.2f (median of %d pairs %.2f)\n",
+        s.name, rate, rate / cold_read_rate, kColdRuns, Median(s.cold_ratio));
   }
   std::printf(
       "chunked walk, 16 MiB: %.1f MiB/s (median of 3; ScanFile %s on it %.0f MiB/s, %.0fx)\n",

@@ -75,7 +75,12 @@ int PosixSys::ListFolder(const std::string& dir,
 }
 
 int PosixSys::OpenRead(const std::string& path, Handle& h) {
-  return OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, h);
+  if (int err = OpenRetrying(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0, h))
+    return err;
+  // Fragments are read from start to end (header, deep scan, copy): a
+  // larger read-ahead keeps the disk busy while the scan searches.
+  ::posix_fadvise(Fd(h), 0, 0, POSIX_FADV_SEQUENTIAL);
+  return 0;
 }
 
 int PosixSys::CreateNew(const std::string& path, Handle& h) {
