@@ -49,7 +49,7 @@
 // occurrences, whatever the processor.
 //
 // Reading is mostly the copy out of the page cache, and it costs more than
-// the search. A file of 8 MiB or more is therefore cut into parts of whole
+// the search. A file of 4 MiB or more is therefore cut into parts of whole
 // chunks that the calling thread and a helper thread each read and search
 // for themselves, so that both the copies and the searches run side by
 // side; handing blocks from a reading thread to a searching one measured
@@ -1079,8 +1079,9 @@ PassEnd Pass(InputFile& file, std::int64_t start, std::int64_t end, std::size_t 
 }
 
 // Files from this size on are split where the processor has a second core;
-// below it a second thread costs more than it saves.
-constexpr std::int64_t kMinSplitSize = std::int64_t{8} << 20;
+// below it a second thread costs more than it saves. (bench_scan, page-cached,
+// one-pass time over split time: 0.8 at 2 MiB, 1.3 at 4 MiB, 1.4 at 8 MiB.)
+constexpr std::int64_t kMinSplitSize = std::int64_t{4} << 20;
 // Parts of a split file: small enough that neither thread waits long for
 // the other's last one, large enough that starting one costs nothing.
 constexpr std::int64_t kMinPartSize = std::int64_t{2} << 20;
@@ -1161,7 +1162,9 @@ class Walk {
     }
     const std::int64_t chunks = std::max<std::int64_t>(1, part / step);  // per part
     const std::int64_t stride = chunks * step;
-    const std::int64_t count = split ? std::max<std::int64_t>(1, (size_ + stride - 1) / stride) : 1;
+    // The last part takes the rest of the file, up to almost two parts: a
+    // short last part would cost the helper's start for a few blocks.
+    const std::int64_t count = split ? std::max<std::int64_t>(1, size_ / stride) : 1;
     for (std::int64_t i = 0; i < count; ++i) {
       const std::int64_t first = i * chunks;
       parts_.push_back({first, first * step,

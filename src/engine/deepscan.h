@@ -61,7 +61,7 @@ struct ScanOptions {
   enum class ReadAhead { kWhenSlow, kAlways, kNever };
   ReadAhead read_ahead = ReadAhead::kWhenSlow;
   // Whether a second thread searches parts of the file while this one
-  // searches others. By default it does for files of 8 MiB and more where
+  // searches others. By default it does for files of 4 MiB and more where
   // the processor has a second core, once a read has come fast (the page
   // cache, a fast disk): there reading is mostly the copy out of the page
   // cache, which each thread makes for its own part, so both the copies and

@@ -727,12 +727,80 @@ TEST(DeepScan, WindowGetsItsTurnAfterEveryMegabyte) {
   const std::int64_t size = (5 << 20) + 17;
   ReadSizes file(std::string(static_cast<std::size_t>(size), '\0'));
   Recorder recorder;
-  EXPECT_EQ(ScanFile(file, kRiff, &recorder), -1);
+  // In one pass; split, the calling thread takes its turn after each of its
+  // own blocks and at least every 10 ms while the helper searches.
+  ScanOptions one_pass;
+  one_pass.split = Split::kNever;
+  EXPECT_EQ(ScanFile(file, kRiff, &recorder, one_pass), -1);
   EXPECT_LE(file.largest, std::size_t{1} << 20);
   EXPECT_GE(recorder.Count('I'), 6);
   recorder.ExpectWellFormed(size);
   ASSERT_GE(recorder.events.size(), 3u);
   EXPECT_EQ(recorder.events[recorder.events.size() - 3].value, size) << "last progress";
+}
+
+TEST(DeepScan, WindowGetsItsTurnWhileTheOtherThreadSearches) {
+  // Two parts, one for each thread. The helper's first read waits until the
+  // window has had more turns than the calling thread's own blocks give it,
+  // so the scan only ends if the calling thread keeps giving the window its
+  // turn while it waits for the helper's part. (Otherwise the helper gives
+  // up after 30 seconds and the test fails.) The calling thread's first
+  // read waits for the helper to arrive, so that each holds a part.
+  constexpr int kTurns = 10;
+  class HeldHelper : public MemoryFile {
+   public:
+    using MemoryFile::MemoryFile;
+    std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) override {
+      std::unique_lock lock(mutex_);
+      if (std::this_thread::get_id() == caller_) {
+        changed_.wait_for(lock, std::chrono::seconds(30), [&] { return helper_arrived_; });
+      } else if (!helper_arrived_) {
+        helper_arrived_ = true;
+        changed_.notify_all();
+        released_ = changed_.wait_for(lock, std::chrono::seconds(30), [&] { return turns_ >= kTurns; });
+      }
+      lock.unlock();
+      return MemoryFile::ReadAt(offset, buf, n);
+    }
+    void Turn() {
+      std::lock_guard lock(mutex_);
+      ++turns_;
+      changed_.notify_all();
+    }
+    bool released() {
+      std::lock_guard lock(mutex_);
+      return released_;
+    }
+
+   private:
+    const std::thread::id caller_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool helper_arrived_ = false;
+    bool released_ = false;
+    int turns_ = 0;
+  };
+  class TurnRecorder : public Recorder {
+   public:
+    explicit TurnRecorder(HeldHelper& file) : file_(file) {}
+    void HandleInput() override {
+      Recorder::HandleInput();
+      file_.Turn();
+    }
+
+   private:
+    HeldHelper& file_;
+  };
+  // Parts of 265 chunks (65,455 bytes); the last takes the rest.
+  const std::string data = Canvas(1 << 17).Put(2 * 100000, "57415645").Bytes();
+  for (bool portable : {false, true}) {
+    HeldHelper file(data);
+    TurnRecorder recorder(file);
+    EXPECT_EQ(ScanFile(file, kRiff, &recorder, SplitWay(1 << 16, portable, 1 << 16)), 1);
+    EXPECT_TRUE(file.released()) << "the window had fewer than " << kTurns << " turns";
+    EXPECT_GE(recorder.Count('I'), kTurns);
+    recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
+  }
 }
 
 TEST(DeepScan, SlowReadsGetSmallerBlocksAndTheSameAnswer) {
