@@ -537,11 +537,16 @@ TEST(DeepScan, SplitPartsDecideInOrder) {
 }
 
 TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
+  // In one pass: split, the helper reads a later part at the same time until
+  // the first part has decided, as far as the machine lets it get.
+  auto one_pass = [](bool portable) {
+    return ScanOptions{64 << 10, portable, ScanOptions::ReadAhead::kWhenSlow, Split::kNever};
+  };
   // AVI in chunk 0 of a 4 MiB file: one 64 KiB block settles it.
   std::string data = Canvas(4 << 20).Put(20, "415649").Bytes();
   for (bool portable : {false, true}) {
     MemoryFile file(data);
-    EXPECT_EQ(ScanFile(file, kRiff, nullptr, {64 << 10, portable}), 0);
+    EXPECT_EQ(ScanFile(file, kRiff, nullptr, one_pass(portable)), 0);
     EXPECT_EQ(file.furthest(), 64 << 10);
   }
   // WAVE found in the first block, but its chunk (247·265 = 65455 ..
@@ -549,7 +554,7 @@ TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
   data = Canvas(4 << 20).Put(2 * 65500, "57415645").Put(2 * 65600, "415649").Bytes();
   for (bool portable : {false, true}) {
     MemoryFile file(data);
-    EXPECT_EQ(ScanFile(file, kRiff, nullptr, {64 << 10, portable}), 0);
+    EXPECT_EQ(ScanFile(file, kRiff, nullptr, one_pass(portable)), 0);
     // A slow first block (a busy machine) makes the second one smaller, so
     // the end lies anywhere from the chunk's end to the second full block.
     EXPECT_GE(file.furthest(), 247 * 265 + 256);
