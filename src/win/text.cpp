@@ -2,25 +2,23 @@
 
 #include <climits>
 
+#include "native.h"
+
 namespace orvik::win {
 
+// The engine's conversions, so that a name with an unpaired surrogate (which
+// Windows allows) reaches the engine as the same name the file services list
+// and open. Text that is not UTF-8 at all shows with replacement characters.
 std::wstring Wide(std::string_view utf8) {
-  if (utf8.empty() || utf8.size() > INT_MAX) return {};
+  std::wstring wide;
+  if (win32::Utf8ToWide(utf8, wide) == 0 || utf8.size() > INT_MAX) return wide;
   const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  wide.assign(static_cast<std::size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
   return wide;
 }
 
-std::string Utf8(std::wstring_view wide) {
-  if (wide.empty() || wide.size() > INT_MAX) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
-                      nullptr);
-  return utf8;
-}
+std::string Utf8(std::wstring_view wide) { return win32::WideToUtf8(wide); }
 
 std::wstring WindowText(HWND hwnd) {
   const int length = GetWindowTextLengthW(hwnd);

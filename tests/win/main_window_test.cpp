@@ -408,6 +408,10 @@ TEST_F(MainWindow, FieldsAsTheRunReadsThem) {
   EXPECT_EQ(settings.source, "C:\\s\xC3\xB6mewhere");
   EXPECT_EQ(settings.output, " C:\\out ");  // untrimmed, as the field holds it
   EXPECT_EQ(settings.mode, orvik::Mode::Move);
+  // A folder name with an unpaired surrogate (Windows allows them) reaches
+  // the run as the file services spell it, so it lists and opens again.
+  SetWindowTextW(MainControl(w, "DirectoryEdit1"), L"C:\\a\xD800" L"b");
+  EXPECT_EQ(w.Settings().source, "C:\\a\xED\xA0\x80" "b");
 }
 
 TEST_F(MainWindow, FolderButtonsOpenThePickerAtTheFieldsFolder) {
