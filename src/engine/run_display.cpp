@@ -13,11 +13,17 @@ namespace {
 // the log anew.
 constexpr auto kShowInterval = std::chrono::milliseconds(40);
 
+// Pending input is handled at most this often during a run. A folder of
+// 100,000 small files then spends its time on files, not on repainting, and
+// the window still answers well within a frame.
+constexpr auto kInputInterval = std::chrono::milliseconds(5);
+
 }  // namespace
 
 void RunDisplay::Begin() {
   running_ = true;
   shown_once_ = false;
+  input_handled_ = false;
 }
 
 void RunDisplay::End() {
@@ -58,6 +64,15 @@ void RunDisplay::ShowIfDue() {
   Show();
   shown_once_ = true;
   shown_at_ = std::chrono::steady_clock::now();
+}
+
+void RunDisplay::HandleInput() {
+  if (input_handled_ && std::chrono::steady_clock::now() - input_at_ < kInputInterval) return;
+  ShowIfDue();
+  PumpInput();
+  // Measured from the end: slow repaints cannot eat the time between two.
+  input_handled_ = true;
+  input_at_ = std::chrono::steady_clock::now();
 }
 
 void RunDisplay::Show() {

@@ -25,6 +25,21 @@ class RunDisplay {
   void Begin();
   void End();
   bool Running() const { return running_; }
+  // Begin now, End on every way out of the scope.
+  class Run {
+   public:
+    explicit Run(RunDisplay& display) : display_(display) { display_.Begin(); }
+    ~Run() { display_.End(); }
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+   private:
+    RunDisplay& display_;
+  };
+
+  // The run's turn for the window: shows what is due and lets the window
+  // handle pending input, at most every 5 ms.
+  void HandleInput();
 
   void ClearLog();
   void AppendLog(const std::string& line);
@@ -52,6 +67,8 @@ class RunDisplay {
   virtual void ShowBar(Bar bar, int maximum, int position) = 0;
   virtual void ShowScanBar(bool visible) = 0;
   virtual void ShowStatusText(const std::string& text) = 0;
+  // Handles the input pending for the window (and repaints what is due).
+  virtual void PumpInput() = 0;
 
  private:
   void ChangedOutsideRun();
@@ -66,6 +83,8 @@ class RunDisplay {
   bool running_ = false;
   bool shown_once_ = false;
   std::chrono::steady_clock::time_point shown_at_;
+  bool input_handled_ = false;
+  std::chrono::steady_clock::time_point input_at_;
 };
 
 }  // namespace orvik

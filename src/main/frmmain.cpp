@@ -25,11 +25,6 @@ QString Words(Text text, int language) {
   return QString::fromUtf8(words.data(), static_cast<qsizetype>(words.size()));
 }
 
-// Pending input is handled at most this often during a run. A folder of
-// 100,000 small files then spends its time on files, not on repainting, and
-// the window still answers well within a frame.
-constexpr qint64 kInputIntervalNs = 5'000'000;
-
 std::string ToEngine(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
 }  // namespace
@@ -115,14 +110,10 @@ void TfrmMain::Button2Click() {
   // middle of it. A second run nested inside the first would clear the log
   // and move files the first one still has listed: ignore the press.
   if (display_->Running()) return;
-  display_->Begin();
-  struct Done {
-    RunDisplay& display;
-    ~Done() { display.End(); }
-  } done{*display_};
-  since_input_.invalidate();
   // The closing lines come after the run's last input handling, so the
-  // guard is what shows them, with the final bars and status line.
+  // end of the display's run is what shows them, with the final bars and
+  // status line.
+  const RunDisplay::Run run(*display_);
   orvik::RecoveryRun(*this, orvik::DefaultFiles());
 }
 
@@ -149,13 +140,7 @@ void TfrmMain::ShowScan(const orvik::ScanProgress& progress) { display_->SetScan
 const orvik::FileProgress& TfrmMain::Files() const { return display_->Files(); }
 const orvik::ScanProgress& TfrmMain::Scan() const { return display_->Scan(); }
 
-void TfrmMain::HandleInput() {
-  if (since_input_.isValid() && since_input_.nsecsElapsed() < kInputIntervalNs) return;
-  display_->ShowIfDue();
-  QCoreApplication::processEvents();
-  // Measured from the end: slow repaints cannot eat the time between two.
-  since_input_.start();
-}
+void TfrmMain::HandleInput() { display_->HandleInput(); }
 
 // --- window ----------------------------------------------------------------
 

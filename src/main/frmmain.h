@@ -3,7 +3,6 @@
 // the two language flags. The run itself is the engine's; this window only
 // hands it a view of its controls (RunView) and relabels itself.
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 #include <memory>
@@ -73,7 +72,6 @@ class TfrmMain : public QMainWindow, public orvik::RunView {
   std::unique_ptr<RunDisplay> display_;
   EngineText source_;
   EngineText output_;
-  QElapsedTimer since_input_;
 };
 
 // The one main window; start-up creates it.

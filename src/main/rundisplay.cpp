@@ -1,5 +1,6 @@
 #include "rundisplay.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -58,3 +59,5 @@ void RunDisplay::ShowStatusText(const std::string& text) {
   const QString shown = FromEngine(text);
   if (status_bar_->currentMessage() != shown) status_bar_->showMessage(shown);
 }
+
+void RunDisplay::PumpInput() { QCoreApplication::processEvents(); }

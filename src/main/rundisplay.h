@@ -22,6 +22,7 @@ class RunDisplay : public orvik::RunDisplay {
   void ShowBar(Bar bar, int maximum, int position) override;
   void ShowScanBar(bool visible) override;
   void ShowStatusText(const std::string& text) override;
+  void PumpInput() override;
 
   QPlainTextEdit* log_;
   QProgressBar* files_bar_;

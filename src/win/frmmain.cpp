@@ -15,11 +15,6 @@ TfrmMain* frmMain = nullptr;
 
 namespace {
 
-// Pending input is handled at most this often during a run. A folder of
-// 100,000 small files then spends its time on files, not on messages, and
-// the window still answers well within a frame.
-constexpr auto kInputInterval = std::chrono::milliseconds(5);
-
 // Client area under the menu bar, at 96 DPI.
 constexpr int kClientWidth = 536;
 constexpr int kClientHeight = 508;
@@ -268,17 +263,16 @@ void TfrmMain::Button2Click() {
   // middle of it. A second run nested inside the first would clear the log
   // and move files the first one still has listed: ignore the press.
   if (Running()) return;
-  display_->Begin();
-  input_handled_ = false;
-  struct Done {
+  struct ExitAfter {  // an Exit during the run, once the run has ended
     TfrmMain& window;
-    ~Done() {
-      // The closing lines come after the run's last input handling, so
-      // this is what shows them, with the final bars and status line.
-      window.display_->End();
+    ~ExitAfter() {
       if (window.exit_pending_) PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
     }
-  } done{*this};
+  } exit_after{*this};
+  // The closing lines come after the run's last input handling, so the end
+  // of the display's run is what shows them, with the final bars and status
+  // line.
+  const RunDisplay::Run run(*display_);
   orvik::RecoveryRun(*this, files_);
 }
 
@@ -295,14 +289,7 @@ void TfrmMain::ShowStatus(const std::string& text) { display_->SetStatus(text); 
 void TfrmMain::ShowFiles(const orvik::FileProgress& progress) { display_->SetFiles(progress); }
 void TfrmMain::ShowScan(const orvik::ScanProgress& progress) { display_->SetScan(progress); }
 
-void TfrmMain::HandleInput() {
-  if (input_handled_ && std::chrono::steady_clock::now() - input_at_ < kInputInterval) return;
-  display_->ShowIfDue();
-  PumpPending();
-  // Measured from the end: slow repaints cannot eat the time between two.
-  input_handled_ = true;
-  input_at_ = std::chrono::steady_clock::now();
-}
+void TfrmMain::HandleInput() { display_->HandleInput(); }
 
 // --- messages ----------------------------------------------------------------
 

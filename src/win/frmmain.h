@@ -5,7 +5,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -92,8 +91,6 @@ class TfrmMain : public Window, public orvik::RunView {
   HWND focus_ = nullptr;  // the control that had the focus when the window was left
   std::unique_ptr<RunDisplay> display_;
   bool exit_pending_ = false;
-  bool input_handled_ = false;
-  std::chrono::steady_clock::time_point input_at_;
 };
 
 // The one main window; start-up creates it.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "text.h"
+#include "window.h"
 
 namespace orvik::win {
 
@@ -59,5 +60,7 @@ void RunDisplay::ShowScanBar(bool visible) {
 void RunDisplay::ShowStatusText(const std::string& text) {
   SendMessageW(status_bar_, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(Wide(text).c_str()));
 }
+
+void RunDisplay::PumpInput() { PumpPending(); }
 
 }  // namespace orvik::win

@@ -24,6 +24,7 @@ class RunDisplay : public orvik::RunDisplay {
   void ShowBar(Bar bar, int maximum, int position) override;
   void ShowScanBar(bool visible) override;
   void ShowStatusText(const std::string& text) override;
+  void PumpInput() override;
 
   HWND log_;
   HWND files_bar_;
