@@ -1054,7 +1054,8 @@ enum class PassEnd { kDone, kSearchFailed, kNotWanted };
 
 // Reads the stretch [start, end) into a searcher until it ends, the data
 // ends, or nothing later can change the answer. After every block,
-// `after_block(bytes, source)` says whether the pass is still wanted.
+// `after_block(bytes, source, open)` says whether the pass is still wanted;
+// `open`: the data goes on and nothing has been found in it yet.
 // `complete`: every byte of the stretch was read.
 template <typename AfterBlock>
 PassEnd Pass(InputFile& file, std::int64_t start, std::int64_t end, std::size_t block,
@@ -1066,7 +1067,9 @@ PassEnd Pass(InputFile& file, std::int64_t start, std::int64_t end, std::size_t 
     const BlockSource::Block b = source.Next();
     if (b.size > 0 && !searcher.Feed(b.data, b.size)) return PassEnd::kSearchFailed;
     offset += static_cast<std::int64_t>(b.size);
-    if (!after_block(static_cast<std::int64_t>(b.size), std::as_const(source)))
+    // Once this stretch has found something, it decides: nothing later matters.
+    const bool open = !b.last && hits.settled_at() == kNotFound;
+    if (!after_block(static_cast<std::int64_t>(b.size), std::as_const(source), open))
       return PassEnd::kNotWanted;
     if (b.last) {
       complete = !b.at_end;
@@ -1209,14 +1212,16 @@ class Walk {
     const Part& part = parts_[i];
     const ScanOptions::ReadAhead read_ahead =
         on_caller ? options_.read_ahead : ScanOptions::ReadAhead::kNever;
-    auto after_block = [&](std::int64_t bytes, const BlockSource& source) {
+    auto after_block = [&](std::int64_t bytes, const BlockSource& source, bool open) {
       progress_.fetch_add(bytes, std::memory_order_relaxed);
       if (on_caller) {
         Show();
         if (source.Slow()) {
           slow_ = true;  // the helper's reads would compete with these for the device
-        } else if (source.LastReadFast() && parts_.size() > 1 &&
+        } else if (open && source.LastReadFast() && parts_.size() > 1 &&
                    options_.split == ScanOptions::Split::kWhenWorthIt) {
+          // Not once this part has found something: it decides, and the
+          // helper would only read a later part for nothing.
           StartHelper();
         }
       } else if (source.Slow()) {
