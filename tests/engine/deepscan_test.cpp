@@ -890,7 +890,9 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
    public:
     void HandleInput() override {
       Recorder::HandleInput();
-      MemoryFile other(Canvas(50000).Put(60001, "4D6963726F736F667420576F7264").Bytes());
+      static const std::string kOther =
+          Canvas(50000).Put(60001, "4D6963726F736F667420576F7264").Bytes();
+      MemoryFile other(kOther);
       inner.push_back(ScanFile(other, {std::string(76, 'E'), "4D6963726F736F667420576F7264"}));
     }
     std::vector<std::int32_t> inner;
@@ -914,7 +916,8 @@ TEST(DeepScan, OneRuleServesNestedScansReadingAhead) {
       if (std::this_thread::get_id() != caller) wrong_thread = true;
       if (depth_ > 0) return;
       ++depth_;
-      MemoryFile other(Canvas(300000).Put(400001, "415649").Bytes());
+      static const std::string kOther = Canvas(300000).Put(400001, "415649").Bytes();
+      MemoryFile other(kOther);
       const bool portable = inner.size() % 2 == 1;
       inner.push_back(ScanFile(other, rule_, this,
                                inner.size() % 3 == 0

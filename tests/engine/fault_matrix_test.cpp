@@ -39,6 +39,8 @@ namespace {
 using test::Bytes;
 using test::Entries;
 using test::Exists;
+using test::IsTemp;
+using test::Jpeg;
 using test::FaultSys;
 using test::Op;
 using test::ReadFile;
@@ -53,20 +55,9 @@ using Fragments = std::map<std::string, std::string>;  // name -> bytes
 
 const std::string kSep(26, '-');
 
-std::string Jpeg(std::size_t size) {
-  std::string bytes = Bytes("FFD8FFE000104A464946");
-  bytes.resize(std::max(size, bytes.size()), 'j');
-  return bytes;
-}
-
 // A compound document: row 36 scans the whole file for a banner.
 std::string Compound(std::size_t zeros, const std::string& banner = "") {
   return Bytes("D0CF11E0A1B11AE1") + std::string(zeros, '\0') + banner;
-}
-
-bool IsTemp(const std::string& name) {
-  return name.rfind(kTempPrefix, 0) == 0 && name.size() > 4 &&
-         name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
 // The folder a case's base names: "/tmp" the temporary folder, "/dev/shm"

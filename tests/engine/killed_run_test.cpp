@@ -37,22 +37,14 @@ using test::Bytes;
 using test::Entries;
 using test::Exists;
 using test::FileSize;
+using test::IsTemp;
+using test::Jpeg;
 using test::MakeFolder;
 using test::RecordingView;
 using test::TempDir;
 using test::WriteFile;
 
 using Fragments = std::map<std::string, std::string>;  // name -> bytes
-
-std::string Jpeg(std::size_t size) {
-  std::string bytes = Bytes("FFD8FFE000104A464946");
-  bytes.resize(std::max(size, bytes.size()), 'j');
-  return bytes;
-}
-
-bool IsTemp(const std::string& name) { return IsTempName(name); }
-
-std::string Slurp(const std::string& path) { return test::ReadFile(path); }
 
 // run_driver in a process of its own, over two folders, stopping itself
 // before its `stop_at`-th call of the native layer (0: never) for the test
@@ -328,11 +320,11 @@ class KilledRun : public ::testing::TestWithParam<Place> {
         continue;
       }
       ++outputs[stem];
-      EXPECT_TRUE(Slurp(out_ + "/" + e) == it->second) << "output differs: " << e;
+      EXPECT_TRUE(test::ReadFile(out_ + "/" + e) == it->second) << "output differs: " << e;
     }
     for (const auto& [name, bytes] : originals_) {
       const bool there = Exists(src_ + "/" + name);
-      EXPECT_TRUE(!there || Slurp(src_ + "/" + name) == bytes) << "fragment altered: " << name;
+      EXPECT_TRUE(!there || test::ReadFile(src_ + "/" + name) == bytes) << "fragment altered: " << name;
       EXPECT_LE(outputs[name], 1) << name;
       EXPECT_TRUE(there || outputs[name] == 1) << "fragment lost: " << name;
       // A rename is all or nothing; across file systems a kill between

@@ -27,6 +27,21 @@ inline std::string Bytes(const std::string& hex) {
   return out;
 }
 
+// A JPEG fragment of `size` bytes (at least its header): the chain's answer
+// is ".jpg" without a deep scan.
+inline std::string Jpeg(std::size_t size) {
+  std::string bytes = Bytes("FFD8FFE000104A464946");
+  bytes.resize(std::max(size, bytes.size()), 'j');
+  return bytes;
+}
+
+// Whether a name in an output folder is one of the run's temporary files,
+// judged by the name's form alone (not by the engine's own test).
+inline bool IsTemp(const std::string& name) {
+  return name.rfind(kTempPrefix, 0) == 0 && name.size() > 4 &&
+         name.compare(name.size() - 4, 4, ".tmp") == 0;
+}
+
 // Records what the run shows. `mode` is the window's option index (0 copy,
 // 1 move, anything else neither), so tests read like a user's clicks.
 class RecordingView : public RunView {
