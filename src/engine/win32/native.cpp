@@ -304,18 +304,23 @@ constexpr std::size_t kMaxTransfer = std::size_t{1} << 30;
 
 }  // namespace
 
-int File::ReadAt(std::int64_t offset, void* buf, std::size_t n, std::size_t& got) {
+int ReadAt(void* handle, std::int64_t offset, void* buf, std::size_t n, std::size_t& got) {
   got = 0;
-  if (!handle_) return EBADF;
   if (offset < 0) return EINVAL;
   OVERLAPPED ov = At(offset);
   DWORD read = 0;
-  if (!ReadFile(handle_, buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &read, &ov)) {
+  if (!ReadFile(handle, buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &read, &ov)) {
     const DWORD error = GetLastError();
     return error == ERROR_HANDLE_EOF ? 0 : ErrnoFromWin32(error);
   }
   got = read;
   return 0;
+}
+
+int File::ReadAt(std::int64_t offset, void* buf, std::size_t n, std::size_t& got) {
+  got = 0;
+  if (!handle_) return EBADF;
+  return win32::ReadAt(handle_, offset, buf, n, got);
 }
 
 int File::Write(const void* buf, std::size_t n) {

@@ -53,6 +53,10 @@ std::string JoinPath(std::string_view folder, std::string_view name);
 // over 255 units or a path over 32,767, EILSEQ for invalid UTF-8.
 int NativePath(std::string_view path, std::wstring& native);
 
+// Reads up to n bytes at offset (any 64-bit offset) from an open file
+// handle; `got` is 0 at or past the end.
+int ReadAt(void* handle, std::int64_t offset, void* buf, std::size_t n, std::size_t& got);
+
 // An open file. Moves, never copies; closes on destruction.
 class File {
  public:

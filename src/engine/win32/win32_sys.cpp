@@ -104,18 +104,7 @@ int Win32Sys::CreateUnnamed(const std::string&, Handle&) { return EOPNOTSUPP; }
 int Win32Sys::NameUnnamed(Handle, const std::string&) { return EOPNOTSUPP; }
 
 int Win32Sys::Read(Handle h, std::int64_t offset, void* buf, std::size_t n, std::size_t& got) {
-  got = 0;
-  if (offset < 0) return EINVAL;
-  OVERLAPPED ov{};
-  ov.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
-  ov.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
-  DWORD read = 0;
-  if (!ReadFile(H(h), buf, static_cast<DWORD>(std::min(n, kMaxTransfer)), &read, &ov)) {
-    const DWORD error = GetLastError();
-    return error == ERROR_HANDLE_EOF ? 0 : ErrnoFromWin32(error);
-  }
-  got = read;
-  return 0;
+  return win32::ReadAt(H(h), offset, buf, n, got);
 }
 
 int Win32Sys::Write(Handle h, const void* buf, std::size_t n, std::size_t& written) {
