@@ -11,69 +11,22 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "catalogue.h"
 #include "native.h"
+#include "scratch.h"
 
 namespace orvik::win32 {
 namespace {
+
+using test::MakeFolder;
 
 std::wstring Native(const std::string& path) {
   std::wstring native;
   EXPECT_EQ(NativePath(path, native), 0) << path;
   return native;
-}
-
-bool MakeFolder(const std::string& path) { return CreateDirectoryW(Native(path).c_str(), nullptr); }
-
-void RemoveTree(const std::wstring& native) {
-  WIN32_FIND_DATAW data;
-  HANDLE h = FindFirstFileW((native + L"\\*").c_str(), &data);
-  if (h != INVALID_HANDLE_VALUE) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring child = native + L"\\" + name;
-      SetFileAttributesW(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-          !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        RemoveTree(child);
-      else if (!DeleteFileW(child.c_str()))
-        RemoveDirectoryW(child.c_str());
-    } while (FindNextFileW(h, &data));
-    FindClose(h);
-  }
-  RemoveDirectoryW(native.c_str());
-}
-
-// A fresh folder inside `base`, removed with everything in it at the end.
-class Folder {
- public:
-  explicit Folder(const std::string& base) {
-    std::random_device device;
-    path_ = JoinPath(base, "orvik-win32-" + std::to_string(device()));
-    if (!MakeFolder(path_)) path_.clear();
-  }
-  ~Folder() {
-    if (!path_.empty()) RemoveTree(Native(path_));
-  }
-  Folder(const Folder&) = delete;
-  Folder& operator=(const Folder&) = delete;
-  bool ok() const { return !path_.empty(); }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
-
- private:
-  std::string path_;
-};
-
-std::string TempBase() {
-  wchar_t buf[MAX_PATH + 1];
-  const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-  return WideToUtf8(std::wstring_view(buf, n));
 }
 
 int Put(const std::string& path, const std::string& bytes) {
@@ -123,8 +76,7 @@ std::vector<std::string> Names(const std::vector<Entry>& entries) {
 
 class Win32Files : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(dir_.ok()) << "no temporary folder in " << TempBase(); }
-  Folder dir_{TempBase()};
+  test::TempDir dir_;
 };
 
 // ---- texts and reasons
@@ -464,8 +416,8 @@ TEST_F(Win32Files, MoveToAnotherVolumeIsReportedAndChangesNothing) {
   const char* second = std::getenv("ORVIK_SECOND_VOLUME");
   if (!second || !*second)
     GTEST_SKIP() << "ORVIK_SECOND_VOLUME names no folder on another volume (scripts/wine-run sets D:\\)";
-  Folder other(second);
-  ASSERT_TRUE(other.ok()) << second;
+  ASSERT_NE(GetFileAttributesW(Native(second).c_str()), INVALID_FILE_ATTRIBUTES) << second;
+  test::TempDir other(second);
   ASSERT_EQ(Put(dir_ / "A.CHK", "fragment"), 0);
   EXPECT_EQ(MoveNoReplace(dir_ / "A.CHK", other / "A.CHK.jpg"), EXDEV);
   EXPECT_EQ(Get(dir_ / "A.CHK"), "fragment");
