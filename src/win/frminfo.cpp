@@ -33,11 +33,6 @@ constexpr LabelRow kLabels[] = {
     {kInfoLabel10, 26, 165, false},
 };
 
-HICON ProgramIcon(int size) {
-  return static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
 // English in every language: the window does not follow the switch.
 std::wstring English(Text text) { return Words(text, 1); }
 
@@ -55,8 +50,7 @@ bool TfrmInfo::Create(HWND owner) {
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
     return false;
   // The program's icon on every window.
-  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}})
-    SendMessageW(hwnd(), WM_SETICON, which, reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(metric))));
+  SetProgramIcons(hwnd());
   // Ok first: it is the only control that takes the focus.
   button1_ = CreateControl(L"BUTTON", English(Text::AboutOk).c_str(), BS_DEFPUSHBUTTON | WS_TABSTOP, 0,
                            hwnd(), kInfoButton1);
@@ -122,15 +116,7 @@ int TfrmInfo::ShowModal(HWND owner) {
   if (owner) SetWindowLongPtrW(hwnd(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 
   // At the centre of the screen, every time.
-  RECT frame;
-  GetWindowRect(hwnd(), &frame);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(owner ? owner : hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& area = monitor.rcWork;
-  SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - (frame.right - frame.left)) / 2,
-               area.top + (area.bottom - area.top - (frame.bottom - frame.top)) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CenterOnScreen(hwnd(), owner ? owner : hwnd(), SWP_NOACTIVATE);
 
   const bool owner_enabled = owner && IsWindowEnabled(owner);
   if (owner_enabled) EnableWindow(owner, FALSE);

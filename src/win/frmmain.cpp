@@ -34,11 +34,6 @@ void Place(HWND hwnd, int x, int y, int width, int height) {
   SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HICON ProgramIcon(int size) {
-  return static_cast<HICON>(
-      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
-}
-
 }  // namespace
 
 TfrmMain::TfrmMain(orvik::FileServices& files) : files_(files) {}
@@ -56,9 +51,7 @@ bool TfrmMain::Create() {
                       CW_USEDEFAULT, kClientWidth, kClientHeight, nullptr, nullptr, 0,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1), ProgramIcon(32)))
     return false;
-  SendMessageW(hwnd(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(SM_CXICON))));
-  SendMessageW(hwnd(), WM_SETICON, ICON_SMALL,
-               reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(SM_CXSMICON))));
+  SetProgramIcons(hwnd());
   BuildMenu();
 
   // Creation order is the keyboard's order: in the panel the options, Go,
@@ -195,15 +188,7 @@ void TfrmMain::Layout() {
 
 void TfrmMain::Show() {
   // Placed at the centre of the screen (its work area) each time it is shown.
-  RECT frame;
-  GetWindowRect(hwnd(), &frame);
-  MONITORINFO monitor{};
-  monitor.cbSize = sizeof monitor;
-  GetMonitorInfoW(MonitorFromWindow(hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
-  const RECT& area = monitor.rcWork;
-  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
-  SetWindowPos(hwnd(), nullptr, area.left + (area.right - area.left - width) / 2,
-               area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  CenterOnScreen(hwnd(), hwnd());
   ShowWindow(hwnd(), SW_SHOW);
   UpdateWindow(hwnd());
 }

@@ -170,4 +170,26 @@ int MessageLoop() {
   return static_cast<int>(msg.wParam);
 }
 
+HICON ProgramIcon(int size) {
+  return static_cast<HICON>(
+      LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR));
+}
+
+void SetProgramIcons(HWND window) {
+  for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}})
+    SendMessageW(window, WM_SETICON, which, reinterpret_cast<LPARAM>(ProgramIcon(GetSystemMetrics(metric))));
+}
+
+void CenterOnScreen(HWND window, HWND screen_of, UINT flags) {
+  RECT frame;
+  GetWindowRect(window, &frame);
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(screen_of, MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT& area = monitor.rcWork;
+  SetWindowPos(window, nullptr, area.left + (area.right - area.left - (frame.right - frame.left)) / 2,
+               area.top + (area.bottom - area.top - (frame.bottom - frame.top)) / 2, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | flags);
+}
+
 }  // namespace orvik::win

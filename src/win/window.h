@@ -47,6 +47,14 @@ class Window {
 HWND CreateControl(const wchar_t* class_name, const wchar_t* text, DWORD style, DWORD ex_style,
                    HWND parent, int id);
 
+// The program's icon (resource MAINICON) at `size` pixels.
+HICON ProgramIcon(int size);
+// Gives a top-level window the program's icon in both sizes Windows shows.
+void SetProgramIcons(HWND window);
+// Moves `window` to the centre of the work area of the screen that
+// `screen_of` is on; `flags` are added to SetWindowPos's.
+void CenterOnScreen(HWND window, HWND screen_of, UINT flags = 0);
+
 // Keyboard navigation (Tab, arrows, Esc) for the top-level window that the
 // message goes to; true when it was handled so.
 bool PreTranslate(MSG& msg);
