@@ -1,8 +1,6 @@
 // Rows 36 to 45 end to end: a fragment written to disk, its 128-byte header
 // through the chain, the deep scan over the open file.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include <fstream>
 
@@ -10,6 +8,7 @@
 #include "files.h"
 #include "hex.h"
 #include "reference_walk.h"
+#include "scratch.h"
 #include "signatures.h"
 
 namespace orvik {
@@ -52,17 +51,7 @@ struct Case {
 
 class ConfirmedRowsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string dir = ::testing::TempDir();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    dir_ = dir + "orvik-rows-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir_.data()), nullptr);
-  }
-  void TearDown() override {
-    ::unlink(path().c_str());
-    ::rmdir(dir_.c_str());
-  }
-  std::string path() const { return dir_ + "/FILE0000.CHK"; }
+  std::string path() const { return dir_ / "FILE0000.CHK"; }
 
   // What a run answers for a fragment of these bytes; `scans` gets the list
   // of every deep scan the chain asked for. Each scan's index is also checked
@@ -95,7 +84,7 @@ class ConfirmedRowsTest : public ::testing::Test {
     }
   }
 
-  std::string dir_;
+  test::TempDir dir_;
 };
 
 TEST_F(ConfirmedRowsTest, CompoundDocuments) {

@@ -1,8 +1,6 @@
 #include "deepscan.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +15,7 @@
 #include "files.h"
 #include "hex.h"
 #include "reference_walk.h"
+#include "scratch.h"
 
 namespace orvik {
 namespace {
@@ -982,38 +981,18 @@ TEST(DeepScan, ReadsShortOfTheEndDoNotEndTheData) {
   EXPECT_EQ(ScanFile(file, kRiff, nullptr, {4096, false}), 1);
 }
 
-// A temporary file that is removed whatever happens.
-class TempFile {
- public:
-  TempFile() {
-    std::string dir = ::testing::TempDir();
-    if (dir.empty() || dir.back() != '/') dir += '/';
-    path_ = dir + "orvik-deepscan-XXXXXX";
-    fd_ = ::mkstemp(path_.data());
-  }
-  ~TempFile() {
-    if (fd_ >= 0) ::close(fd_);
-    ::unlink(path_.c_str());
-  }
-  int fd() const { return fd_; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 TEST(DeepScan, FindsPatternBeyondTwoGibibytes) {
-  TempFile temp;
-  ASSERT_GE(temp.fd(), 0);
+  const test::TempDir dir;
+  const std::string path = dir / "BIG.CHK";
+  test::WriteFile(path, "");
   const std::int64_t size = (std::int64_t{5} << 30) / 2;  // 2.5 GiB, sparse
-  if (::ftruncate(temp.fd(), size) != 0) GTEST_SKIP() << "no room for a sparse 2.5 GiB file here";
+  if (!test::Resize(path, size)) GTEST_SKIP() << "no room for a sparse 2.5 GiB file here";
   // WAVE at an odd digit, 1000 bytes past 2 GiB.
   const std::string wave = FromHex("0574156450");
   const std::int64_t at = (std::int64_t{1} << 31) + 1000;
-  ASSERT_EQ(::pwrite(temp.fd(), wave.data(), wave.size(), at), static_cast<ssize_t>(wave.size()));
+  ASSERT_TRUE(test::WriteAt(path, at, wave));
 
-  auto file = DefaultFiles().OpenRead(temp.path());
+  auto file = DefaultFiles().OpenRead(path);
   ASSERT_TRUE(file);
   Recorder recorder;
   EXPECT_EQ(ScanFile(*file, kRiff, &recorder), 1);

@@ -175,6 +175,22 @@ inline bool Resize(const std::string& path, std::int64_t size) {
   return ok;
 }
 
+// Writes `bytes` at `offset` of an existing file, in place.
+inline bool WriteAt(const std::string& path, std::int64_t offset, const std::string& bytes) {
+  HANDLE h = CreateFileW(detail::Native(path).c_str(), GENERIC_WRITE,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset));
+  at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD done = 0;
+  const bool ok = ::WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &done, &at) &&
+                  done == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
 inline void RemoveAll(const std::string& path) { detail::RemoveTree(detail::Native(path)); }
 
 inline bool Rename(const std::string& from, const std::string& to) {
@@ -333,6 +349,15 @@ inline std::int64_t FileSize(const std::string& path) {
 
 inline bool Resize(const std::string& path, std::int64_t size) {
   return ::truncate(path.c_str(), static_cast<off_t>(size)) == 0;
+}
+
+inline bool WriteAt(const std::string& path, std::int64_t offset, const std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
+                  static_cast<ssize_t>(bytes.size());
+  ::close(fd);
+  return ok;
 }
 
 inline void RemoveAll(const std::string& path) {

@@ -14,10 +14,6 @@ add_executable(engine_tests
   killed_run_test.cpp
   run_test.cpp
 )
-# The shared tests' few POSIX calls, over the C runtime.
-set_source_files_properties(hex_signatures_test.cpp deepscan_test.cpp confirmed_rows_test.cpp PROPERTIES
-  COMPILE_OPTIONS "-include;${CMAKE_CURRENT_SOURCE_DIR}/win32/posix_shim.h"
-  COMPILE_DEFINITIONS _FILE_OFFSET_BITS=64)
 target_link_libraries(engine_tests PRIVATE orvik_engine orvik_test_support GTest::gtest_main)
 # PRE_TEST: Wine starts when the tests run, not in the build.
 gtest_discover_tests(engine_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
