@@ -38,7 +38,5 @@ add_dependencies(engine_tests win32_args_probe)
 
 # Static linking holds: the programs import only DLLs every Windows has.
 foreach(program engine_tests win32_args_probe run_driver)
-  add_test(NAME ${program}_imports_only_system_dlls
-    COMMAND sh -c "${CMAKE_OBJDUMP} -p \"$1\" | grep 'DLL Name:' | grep -viE ' (KERNEL32|msvcrt|SHELL32)\\.dll$' && exit 1; exit 0"
-            sh $<TARGET_FILE:${program}>)
+  orvik_add_imports_test(${program} "KERNEL32|msvcrt|SHELL32")
 endforeach()
