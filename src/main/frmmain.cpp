@@ -35,15 +35,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
                                           ui->StatusBar1);
   setWindowTitle(ProgramTitle());
   // The German words, with "Info..." until the first switch, and Move chosen.
-  ui->Datei2->setTitle(Words(Text::MenuFile, 0));
-  ui->N2->setTitle(Words(Text::MenuHelp, 0));
-  ui->Beenden2->setText(Words(Text::MenuExit, 0));
-  ui->Info2->setText(Words(Text::MenuInfoAtStart, 0));
-  ui->lblOrdnerCHKDateien->setText(Words(Text::SourceLabel, 0));
-  ui->lblAusgabeCHKDateien->setText(Words(Text::OutputLabel, 0));
-  ui->RadioGroup1->SetItems({Words(Text::OptionCopy, 0), Words(Text::OptionMove, 0)});
+  ShowWords(0, Text::MenuInfoAtStart);
   ui->RadioGroup1->SetItemIndex(1);
-  ui->Button2->setText(Words(Text::Go, 0));
   // The panels are laid out for 536 x 508 under the menu bar; the menu bar's
   // height comes from the font, which differs from machine to machine.
   resize(536, menuBar()->sizeHint().height() + 508);
@@ -84,10 +77,14 @@ void TfrmMain::SpeedButton2Click() {
 void TfrmMain::ApplyLanguage() {
   const int language = orvik::Language;
   if (language < 0 || language > 1) return;
+  ShowWords(language, Text::MenuInfo);
+}
+
+void TfrmMain::ShowWords(int language, Text info) {
   ui->Datei2->setTitle(Words(Text::MenuFile, language));
   ui->N2->setTitle(Words(Text::MenuHelp, language));
   ui->Beenden2->setText(Words(Text::MenuExit, language));
-  ui->Info2->setText(Words(Text::MenuInfo, language));
+  ui->Info2->setText(Words(info, language));
   ui->lblOrdnerCHKDateien->setText(Words(Text::SourceLabel, language));
   ui->lblAusgabeCHKDateien->setText(Words(Text::OutputLabel, language));
   ui->RadioGroup1->SetItems({Words(Text::OptionCopy, language), Words(Text::OptionMove, language)});

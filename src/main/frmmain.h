@@ -9,6 +9,7 @@
 #include <string>
 
 #include "run.h"
+#include "texts.h"
 
 class RunDisplay;
 
@@ -57,6 +58,10 @@ class TfrmMain : public QMainWindow, public orvik::RunView {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // The words of `language` on menu, labels, options and Go, with `info`
+  // on the About item (it reads "Info..." until the first switch).
+  void ShowWords(int language, orvik::Text info);
+
   // A folder field's text as the engine takes it. The run reads the field
   // for every file; the text is converted again only when it has changed.
   class EngineText {

@@ -84,11 +84,8 @@ bool TfrmMain::Create() {
 
   // The German words of the layout, with "Info..." until the first switch,
   // and Move chosen.
-  SetWindowTextW(source_label_.hwnd(), Words(Text::SourceLabel, 0).c_str());
-  SetWindowTextW(output_label_.hwnd(), Words(Text::OutputLabel, 0).c_str());
-  radio_group_.SetItems({Words(Text::OptionCopy, 0), Words(Text::OptionMove, 0)});
+  ShowWords(0, Text::MenuInfoAtStart);
   radio_group_.SetItemIndex(1);
-  SetWindowTextW(button2_, Words(Text::Go, 0).c_str());
 
   ApplyDpi(DpiOf(hwnd()));
   SizeForClient();
@@ -115,10 +112,11 @@ void TfrmMain::BuildMenu() {
   menu_ = CreateMenu();
   HMENU file = CreatePopupMenu();
   HMENU help = CreatePopupMenu();
-  AppendMenuW(file, MF_STRING, kBeenden2, Words(Text::MenuExit, 0).c_str());
-  AppendMenuW(help, MF_STRING, kInfo2, Words(Text::MenuInfoAtStart, 0).c_str());
-  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), Words(Text::MenuFile, 0).c_str());
-  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(help), Words(Text::MenuHelp, 0).c_str());
+  // Named by ShowWords.
+  AppendMenuW(file, MF_STRING, kBeenden2, L"");
+  AppendMenuW(help, MF_STRING, kInfo2, L"");
+  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"");
+  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"");
   SetMenu(hwnd(), menu_);
 }
 
@@ -216,14 +214,18 @@ void TfrmMain::SpeedButton2Click() {
 void TfrmMain::ApplyLanguage() {
   const int language = orvik::Language;
   if (language < 0 || language > 1) return;
+  ShowWords(language, Text::MenuInfo);
+  FitLabels();
+}
+
+void TfrmMain::ShowWords(int language, Text info) {
   SetMenuText(menu_, kDatei2Position, true, Words(Text::MenuFile, language));
   SetMenuText(menu_, kN2Position, true, Words(Text::MenuHelp, language));
   SetMenuText(menu_, kBeenden2, false, Words(Text::MenuExit, language));
-  SetMenuText(menu_, kInfo2, false, Words(Text::MenuInfo, language));
+  SetMenuText(menu_, kInfo2, false, Words(info, language));
   DrawMenuBar(hwnd());
   SetWindowTextW(source_label_.hwnd(), Words(Text::SourceLabel, language).c_str());
   SetWindowTextW(output_label_.hwnd(), Words(Text::OutputLabel, language).c_str());
-  FitLabels();
   radio_group_.SetItems({Words(Text::OptionCopy, language), Words(Text::OptionMove, language)});
   SetWindowTextW(button2_, Words(Text::Go, language).c_str());
 }

@@ -12,6 +12,7 @@
 #include "files.h"
 #include "rundisplay.h"
 #include "run.h"
+#include "texts.h"
 #include "window.h"
 
 namespace orvik::win {
@@ -63,6 +64,9 @@ class TfrmMain : public Window, public orvik::RunView {
 
  private:
   void BuildMenu();
+  // The words of `language` on menu, labels, options and Go, with `info`
+  // on the About item (it reads "Info..." until the first switch).
+  void ShowWords(int language, orvik::Text info);
   void SizeForClient();
   void SetMenuText(HMENU menu, UINT item, bool by_position, const std::wstring& text);
   void ApplyDpi(UINT dpi);
