@@ -7,28 +7,12 @@
 #include <memory>
 #include <random>
 
+#include "window_fragments.h"
+
 namespace orvik::win::test {
 
-const std::vector<std::string> kGermanRun = {
-    "Geht los...",
-    "--------------------------",
-    "5 .CHK Dateien im VZ gefunden!",
-    " --> A.CHK als .jpg identifiziert",
-    " --> B.CHK als .pdf identifiziert",
-    " --> D.CHK als .avi identifiziert",
-    " --> Foto_\xC3\xA4.CHK als .jpg identifiziert",
-    "--------------------------",
-    "Statistik",
-    "CHK-Dateien: 5",
-    "davon identifiziert: 4",
-    "Quote: 80,00 %",
-    "--------------------------",
-    "Ende :)",
-    "Ich hoffe, ich konnte dir helfen!",
-};
-
-const std::vector<std::string> kAllMoved = {"A.CHK.jpg", "B.CHK.pdf", "D.CHK.avi",
-                                            "Foto_\xC3\xA4.CHK.jpg"};
+const std::vector<std::string> kGermanRun = orvik::test::kWindowGermanRun;
+const std::vector<std::string> kAllMoved = orvik::test::kWindowAllMoved;
 
 HWND MainControl(const TfrmMain& window, std::string_view name) {
   const int id = IdOf(kMainControls, name);
@@ -154,16 +138,11 @@ void Later(std::function<void()> work) {
 Fragments::Fragments() {
   std::random_device random;
   root_ = fs::temp_directory_path() / (L"orvik-win-" + std::to_wstring(random()));
-  source_ = root_ / L"Quelle \u00e4";
-  output_ = root_ / L"Ziel \u00f6";
+  source_ = root_ / Wide(orvik::test::kWindowSourceFolder);
+  output_ = root_ / Wide(orvik::test::kWindowOutputFolder);
   fs::create_directories(source_);
   fs::create_directories(output_);
-  const std::string jpeg("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20);
-  Write(source_ / L"A.CHK", jpeg + std::string(300, 'x'));
-  Write(source_ / L"B.CHK", "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n");
-  Write(source_ / L"C.CHK", "hello, nothing to recognise here\n");
-  Write(source_ / L"D.CHK", std::string("RIFF\x24\x10\x00\x00", 8) + "AVI LIST" + std::string(600, '\0'));
-  Write(source_ / L"Foto_\u00e4.CHK", jpeg);
+  for (const auto& [name, bytes] : orvik::test::WindowFragments()) Write(source_ / Wide(name), bytes);
 }
 
 Fragments::~Fragments() {

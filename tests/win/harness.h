@@ -56,14 +56,8 @@ std::vector<std::string> CheckedOptions(TfrmMain& window);
 // handles messages (a modal window's, a run's input handling, the program's).
 void Later(std::function<void()> work);
 
-// Source and output folder side by side, both with non-ASCII names, so the
-// paths make the round trip from the fields to the file system.
-//
-//   A.CHK        JPEG header                 -> .jpg
-//   B.CHK        %PDF                        -> .pdf
-//   C.CHK        plain text                     not identified
-//   D.CHK        RIFF/AVI, needs a deep scan -> .avi
-//   Foto_ä.CHK   JPEG header                 -> .jpg
+// The shared fragments (tests/support/window_fragments.h) in a source
+// folder, beside an empty output folder.
 class Fragments {
  public:
   Fragments();

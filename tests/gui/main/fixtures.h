@@ -12,9 +12,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "directoryedit.h"
 #include "frmmain.h"
+#include "window_fragments.h"
 
 // A child of `window` by objectName; fails the test when it is missing.
 template <typename T>
@@ -24,29 +26,20 @@ T* Find(QObject* window, const char* name) {
   return child;
 }
 
-// Source and output folder side by side, both with non-ASCII names, so
-// the paths make the round trip from the fields to the file system.
-//
-//   A.CHK        JPEG header               -> .jpg
-//   B.CHK        %PDF                      -> .pdf
-//   C.CHK        plain text                   not identified
-//   D.CHK        RIFF/AVI, needs a deep scan -> .avi
-//   Foto_ä.CHK   JPEG header               -> .jpg
+// The shared fragments (tests/support/window_fragments.h) in a source
+// folder, beside an empty output folder.
 class Fragments {
  public:
   Fragments() {
     QDir root(dir_.path());
-    root.mkdir(QStringLiteral("Quelle ä"));
-    root.mkdir(QStringLiteral("Ziel ö"));
-    source_ = root.filePath(QStringLiteral("Quelle ä"));
-    output_ = root.filePath(QStringLiteral("Ziel ö"));
-    const QByteArray jpeg = QByteArray::fromHex("FFD8FFE000104A46494600010100000100010000");
-    Write(QStringLiteral("A.CHK"), jpeg + QByteArray(300, 'x'));
-    Write(QStringLiteral("B.CHK"), "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n1 0 obj\n");
-    Write(QStringLiteral("C.CHK"), "hello, nothing to recognise here\n");
-    Write(QStringLiteral("D.CHK"), QByteArray("RIFF\x24\x10\x00\x00", 8) + "AVI LIST" +
-                                       QByteArray(600, '\0'));
-    Write(QStringLiteral("Foto_ä.CHK"), jpeg);
+    const QString source = QString::fromStdString(orvik::test::kWindowSourceFolder);
+    const QString output = QString::fromStdString(orvik::test::kWindowOutputFolder);
+    root.mkdir(source);
+    root.mkdir(output);
+    source_ = root.filePath(source);
+    output_ = root.filePath(output);
+    for (const auto& [name, bytes] : orvik::test::WindowFragments())
+      Write(QString::fromStdString(name), QByteArray::fromStdString(bytes));
   }
 
   const QString& Source() const { return source_; }
@@ -101,23 +94,13 @@ inline void SetFolders(QWidget* window, const QString& source, const QString& ou
   Find<TDirectoryEdit>(window, "DirectoryEdit2")->SetText(output);
 }
 
-// The log of a full German run over Fragments in move mode.
-inline const QStringList kGermanRun = {
-    "Geht los...",
-    "--------------------------",
-    "5 .CHK Dateien im VZ gefunden!",
-    " --> A.CHK als .jpg identifiziert",
-    " --> B.CHK als .pdf identifiziert",
-    " --> D.CHK als .avi identifiziert",
-    " --> Foto_ä.CHK als .jpg identifiziert",
-    "--------------------------",
-    "Statistik",
-    "CHK-Dateien: 5",
-    "davon identifiziert: 4",
-    "Quote: 80,00 %",
-    "--------------------------",
-    "Ende :)",
-    "Ich hoffe, ich konnte dir helfen!",
-};
+inline QStringList ToQt(const std::vector<std::string>& lines) {
+  QStringList out;
+  for (const std::string& line : lines) out += QString::fromStdString(line);
+  return out;
+}
 
-inline const QStringList kAllMoved = {"A.CHK.jpg", "B.CHK.pdf", "D.CHK.avi", "Foto_ä.CHK.jpg"};
+// The log of a full German run over Fragments in move mode.
+inline const QStringList kGermanRun = ToQt(orvik::test::kWindowGermanRun);
+
+inline const QStringList kAllMoved = ToQt(orvik::test::kWindowAllMoved);
