@@ -410,9 +410,10 @@ int SysFiles::Explain(int err, const std::string& dir) {
 
 // ---- copy and move --------------------------------------------------------------
 
+// Neither asks after the output folder first: a missing one fails the first
+// call there, and Explain names it then, once instead of for every file.
 int SysFiles::Copy(const std::string& src, const std::string& dst) {
   const std::string dir = DirOf(dst);
-  if (int err = CheckFolder(dir)) return err;
   FileInfo existing;
   int err = sys_.Stat(dst, false, existing);
   if (err == 0) return CompareWithExisting(src, dst);
@@ -435,7 +436,6 @@ int SysFiles::Move(const std::string& src, const std::string& dst) {
   if (int err = sys_.Stat(src, false, info)) return err;
   if (info.kind != FileInfo::Kind::Regular) return NotRegular(info);
   const std::string dir = DirOf(dst);
-  if (int err = CheckFolder(dir)) return err;
 
   int err = PlaceNoReplace(src, dst);
   if (err != EXDEV) return Explain(err, dir);

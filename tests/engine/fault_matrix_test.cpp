@@ -259,6 +259,14 @@ const Case kCases[] = {
      },
      {" --> A.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: A.CHK (Ausgabeordner nicht gefunden)",
       " --> ZZ.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: ZZ.CHK (Ausgabeordner nicht gefunden)"}},
+    // Across volumes the move copies: the missing folder is still named,
+    // and the fragments stay.
+    {"OutputFolderMissingCrossFsMove", "/dev/shm", 1, 1,
+     [](World& w) {
+       WriteFile(w.src + "/A.CHK", Jpeg(3000));
+       w.view.output = w.out + "/missing";
+     },
+     {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (output folder not found)"}},
     // Moved away (unplugged, renamed) after the first file: what was moved
     // there stays there, the rest stays in the source folder.
     {"OutputFolderGoesAwayMidRunMove", "/tmp", 1, 0,
