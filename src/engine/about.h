@@ -10,12 +10,12 @@
 namespace orvik::about {
 
 inline constexpr const char* kVersion = ORVIK_VERSION;
-inline constexpr const char* kAuthorCredit = "by the Orvik team";
+inline constexpr const char* kAuthorCredit = "by the " ORVIK_DEVELOPER;
 // The window caption and the application title: "Orvik v2.0.1 - " and the credit.
-inline constexpr const char* kProgramTitle = "Orvik v" ORVIK_VERSION " - by the Orvik team";
+inline constexpr const char* kProgramTitle = "Orvik v" ORVIK_VERSION " - by the " ORVIK_DEVELOPER;
 
-inline constexpr const char* kEmail = "orvik@orvik.dev";
-inline constexpr const char* kWebPage = "https://orvik.dev";
+inline constexpr const char* kEmail = ORVIK_EMAIL;
+inline constexpr const char* kWebPage = ORVIK_HOMEPAGE;
 inline constexpr const char* kSocialProfile = "https://twitter.com/orvik_app";
 inline constexpr const char* kBlog = "https://orvik-app.blogspot.com";
 
