@@ -1,5 +1,5 @@
-// Shared fixtures of the engine tests: scratch folders (scratch.h), hex
-// fixtures and a recording view.
+// Shared fixtures of the engine and command-line tests: scratch folders
+// (scratch.h), hex fixtures, a JPEG fragment and a recording view.
 #pragma once
 
 #include <algorithm>
