@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "deepscan.h"
+#include "scan.h"
 #include "files.h"
 #include "bench_support.h"
 #include "reference_walk.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "deepscan.h"
+#include "scan.h"
 #include "hex.h"
 #include "reference_walk.h"
 #include "signatures.h"

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-#include "deepscan.h"
+#include "scan.h"
 #include "hex.h"
 #include "reference_walk.h"
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "cli.h"
-#include "win32/console.h"
+#include "console_windows.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int main() {
   // Lines end in "\n" as on Linux, so scripts and comparisons see the same bytes.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
-  orvik::win32::UseUtf8Console();
+  orvik::cli::UseUtf8Console();
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  return orvik::cli::Main(orvik::win32::Utf8Arguments());
+  return orvik::cli::Main(orvik::cli::Utf8Arguments());
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sys.h"
 #include "texts.h"
 
 namespace orvik {
@@ -18,7 +19,6 @@ enum class FailedOp { Copy, Move, Read };
 // `err` is an errno value, one of the file services' own reasons (files.h),
 // or kWindowsErrorBase plus a Windows error number that has no errno
 // equivalent; such a reason is named "Windows error N".
-inline constexpr int kWindowsErrorBase = 1 << 16;
 std::string FailureLine(FailedOp op, const std::string& name, int err);
 // The line that follows the count line when the source folder cannot be listed.
 std::string FolderFailureLine(const std::string& folder, int err);

@@ -199,8 +199,8 @@ int SysFiles::CreateNamedTemp(const std::string& dir, const char* suffix, Temp& 
   static std::atomic<unsigned> counter{0};
   int err = EEXIST;
   for (int attempt = 0; attempt < 8; ++attempt) {
-    temp.path = dir + "/" + kTempPrefix + sys_.ProcessTag() + "-" +
-                std::to_string(counter.fetch_add(1)) + suffix;
+    temp.path = JoinPath(dir, kTempPrefix + sys_.ProcessTag() + "-" +
+                                  std::to_string(counter.fetch_add(1)) + suffix);
     if ((err = sys_.CreateNew(temp.path, temp.handle))) {
       if (err == EEXIST) continue;
       temp.path.clear();
@@ -285,7 +285,7 @@ void SysFiles::RemoveStaleTemps(const std::string& dir) {
     if (++seen % 1024 == 0) HandleInput();
   });
   for (const std::string& name : temps) {
-    const std::string path = dir + "/" + name;
+    const std::string path = JoinPath(dir, name);
     Handle h = kNoHandle;
     FileInfo info, named;
     if (OpenRegular(path, h, info) != 0) continue;
@@ -311,7 +311,7 @@ void SysFiles::RemoveReservation(const std::string& dir, Handle note, const File
     return;
   const std::string_view name(buf, got - 1);
   if (name.find_first_of(kNotInName) != std::string_view::npos || name == "." || name == "..") return;
-  const std::string path = dir + "/" + std::string(name);
+  const std::string path = JoinPath(dir, name);
   FileInfo target;
   if (sys_.Stat(path, false, target) == 0 && target.kind == FileInfo::Kind::Regular && target.size == 0)
     sys_.Remove(path);

@@ -33,6 +33,7 @@
 #include <utility>
 #include <vector>
 
+#include "input_file.h"
 #include "sys.h"
 
 namespace orvik {
@@ -47,16 +48,6 @@ enum : int {
   kOutputFolderMissing = -100,  // the output folder does not exist or is not a folder
   kNoSourceFolder = -101,       // the source folder field is empty
   kNoOutputFolder = -102,       // the output folder field is empty
-};
-
-class InputFile {
- public:
-  virtual ~InputFile() = default;
-  // Reads up to n bytes at offset: the number read (0 at the end), or -1 with
-  // errno set. The deep scan may call it from two threads at once.
-  virtual std::int64_t ReadAt(std::int64_t offset, void* buf, std::size_t n) = 0;
-  // Current size in bytes, or -1 with errno set.
-  virtual std::int64_t Size() = 0;
 };
 
 class FileServices {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "catalogue.h"
-#include "deepscan.h"
+#include "scan.h"
 #include "hex.h"
 #include "second_opinion.h"
 #include "signatures.h"
@@ -25,12 +25,6 @@ std::string g_decimal_separator = ".";
 const std::string kSeparatorLine(26, '-');
 constexpr const char* kArrow = " --> ";
 constexpr const char* kPercent = " %";
-constexpr char kPathSeparator = '/';
-
-std::string JoinPath(const std::string& folder, const std::string& name) {
-  return folder + kPathSeparator + name;
-}
-
 // Reports one deep scan to the view.
 class ScanReporter : public ScanObserver {
  public:

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "deepscan.h"
+#include "scan.h"
 
 namespace orvik {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "deepscan.h"
+#include "scan.h"
 #include "hex.h"
 #include "reference_walk.h"
 #include "signatures.h"

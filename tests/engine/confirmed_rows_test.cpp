@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "deepscan.h"
+#include "scan.h"
 #include "files.h"
 #include "hex.h"
 #include "reference_walk.h"

@@ -8,7 +8,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "native.h"
+#include "win32/native.h"
 #else
 #include <signal.h>
 #include <sys/wait.h>
@@ -58,9 +58,9 @@ class Driver {
     self.resize(GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size())));
     const std::wstring exe = self.substr(0, self.find_last_of(L"\\/") + 1) + L"run_driver.exe";
     std::wstring wide_src, wide_out, wide_mode;
-    win32::Utf8ToWide(src, wide_src);
-    win32::Utf8ToWide(out, wide_out);
-    win32::Utf8ToWide(mode, wide_mode);
+    Utf8ToWide(src, wide_src);
+    Utf8ToWide(out, wide_out);
+    Utf8ToWide(mode, wide_mode);
     std::wstring command = L"\"" + exe + L"\" " + wide_mode + L" \"" + wide_src + L"\" \"" + wide_out +
                            L"\" " + std::to_wstring(stop_at);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};

@@ -17,7 +17,7 @@
 #ifdef _WIN32
 #include "win32/win32_sys.h"
 #else
-#include "posix_sys.h"
+#include "posix/posix_sys.h"
 #endif
 
 namespace orvik::test {

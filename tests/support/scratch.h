@@ -19,7 +19,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "native.h"
+#include "win32/native.h"
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -73,7 +73,7 @@ inline void RemoveTree(const std::wstring& path) {
 inline std::string TempBase() {
   wchar_t buf[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
-  std::string base = win32::WideToUtf8(std::wstring_view(buf, n));
+  std::string base = WideToUtf8(std::wstring_view(buf, n));
   while (base.size() > 3 && (base.back() == '\\' || base.back() == '/')) base.pop_back();
   return base;
 }
@@ -121,7 +121,7 @@ inline std::vector<std::string> Entries(const std::string& dir) {
   if (h == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring_view name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(win32::WideToUtf8(name));
+    if (name != L"." && name != L"..") names.push_back(WideToUtf8(name));
   } while (FindNextFileW(h, &data));
   FindClose(h);
   std::sort(names.begin(), names.end());
@@ -134,7 +134,7 @@ inline bool MakeLink(const std::string& target, const std::string& link, std::st
   const std::wstring native = detail::Native(link);
   // The target as given: relative ones stay relative.
   std::wstring wide_target;
-  win32::Utf8ToWide(target, wide_target);
+  Utf8ToWide(target, wide_target);
   std::replace(wide_target.begin(), wide_target.end(), L'/', L'\\');
   if (!CreateSymbolicLinkW(native.c_str(), wide_target.c_str(),
                            SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
@@ -209,12 +209,12 @@ inline std::string KindOf(const std::string& path) {
 inline std::string CurrentFolder() {
   wchar_t buf[32768];
   const DWORD n = GetCurrentDirectoryW(32768, buf);
-  return win32::WideToUtf8(std::wstring_view(buf, n));
+  return WideToUtf8(std::wstring_view(buf, n));
 }
 
 inline bool ChangeFolder(const std::string& path) {
   std::wstring wide;
-  return win32::Utf8ToWide(path, wide) == 0 && SetCurrentDirectoryW(wide.c_str()) != 0;
+  return Utf8ToWide(path, wide) == 0 && SetCurrentDirectoryW(wide.c_str()) != 0;
 }
 
 inline bool MakeFifo(const std::string&, std::string& why) {
