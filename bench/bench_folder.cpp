@@ -63,10 +63,10 @@
 
 namespace {
 
-using orvik::bench::Clock;
-using orvik::bench::Fail;
-using orvik::bench::Median;
-using orvik::bench::SplitMix;
+using orvik::test::Clock;
+using orvik::test::Fail;
+using orvik::test::Median;
+using orvik::test::SplitMix;
 
 int fragment_count = 100'000;
 constexpr int kMaxSize = 4096;
@@ -387,7 +387,7 @@ int main(int argc, char** argv) {
     Flush(root);
 
     out = fresh(r + "engine");
-    orvik::HeadlessView view(fragments, out, orvik::Mode::Copy);
+    orvik::test::HeadlessView view(fragments, out, orvik::Mode::Copy);
     engine.runs.push_back(Timed([&] { orvik::RecoveryRun(view, orvik::DefaultFiles()); }));
     check(out, "the engine run");
 

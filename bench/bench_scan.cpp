@@ -37,10 +37,10 @@
 
 namespace {
 
-using orvik::bench::Clock;
-using orvik::bench::Fail;
-using orvik::bench::Median;
-using orvik::bench::SplitMix;
+using orvik::test::Clock;
+using orvik::test::Fail;
+using orvik::test::Median;
+using orvik::test::SplitMix;
 
 constexpr std::int64_t kMiB = 1 << 20;
 constexpr std::int64_t kFileSize = 1024 * kMiB;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
   std::vector<double> walk_s, scan_small_s;
   for (int run = 0; run < 3; ++run) {  // also compiles the rule for Hyperscan before timing
     walk_s.push_back(Timed(small, walk_found, [&](orvik::InputFile& f) {
-      return orvik::testing::ReferenceWalk(f, banners);
+      return orvik::test::ReferenceWalk(f, banners);
     }));
     scan_small_s.push_back(Timed(small, scan_small_found, scan_with(searchers.front())));
   }

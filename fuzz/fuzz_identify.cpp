@@ -38,7 +38,7 @@ bool WellFormed(std::string_view ext) {
 }
 
 std::string Identify(const std::string& bytes, const std::string& hex) {
-  orvik::testing::MemoryFile file(bytes);
+  orvik::test::MemoryFile file(bytes);
   return orvik::IdentifyExt(hex, [&](const orvik::ScanRule& rule) {
     return orvik::ScanFile(file, rule);
   });

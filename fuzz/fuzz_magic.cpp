@@ -39,13 +39,13 @@ bool WellFormed(std::string_view ext) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  orvik::testing::MemoryFile file(bytes);
+  orvik::test::MemoryFile file(bytes);
   const orvik::Opinion first = Magic().Ask(file);
   if (file.furthest() > static_cast<std::int64_t>(orvik::kMagicBytes)) std::abort();
   if (!WellFormed(first.ext)) std::abort();
   if (first.failed && !first.ext.empty()) std::abort();
 
-  orvik::testing::MemoryFile again(bytes);
+  orvik::test::MemoryFile again(bytes);
   const orvik::Opinion second = Magic().Ask(again);
   if (second.ext != first.ext || second.failed != first.failed) std::abort();
 

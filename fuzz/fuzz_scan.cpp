@@ -134,17 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t mix = list_hash ^ std::hash<std::string>{}(content);
   const bool hyperscan = orvik::HyperscanBuilt() && list_hash % 4 == 0;
   const std::size_t part_size = 1 + (mix >> 8) % 700;
-  std::int64_t fail_to = orvik::testing::MemoryFile::kNever, fail_result = -1;
+  std::int64_t fail_to = orvik::test::MemoryFile::kNever, fail_result = -1;
   if (fail_from >= 0 && (mix >> 20) % 2 == 0) {
     fail_to = fail_from + 1 + static_cast<std::int64_t>((mix >> 21) % 600);
     fail_result = (mix >> 31) % 2 == 0 ? -1 : 0;
   }
   auto file_for = [&] {
-    return orvik::testing::MemoryFile(content, fail_from, fail_to, fail_result);
+    return orvik::test::MemoryFile(content, fail_from, fail_to, fail_result);
   };
 
-  orvik::testing::MemoryFile reference_file = file_for();
-  const std::int32_t expected = orvik::testing::ReferenceWalk(reference_file, patterns);
+  orvik::test::MemoryFile reference_file = file_for();
+  const std::int32_t expected = orvik::test::ReferenceWalk(reference_file, patterns);
 
   auto check = [&](const char* how, std::int32_t got, const CheckingObserver& observer) {
     if (got == expected && observer.balanced()) return;
@@ -157,7 +157,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   };
   const orvik::ScanRule rule(patterns);
   if (hyperscan) {
-    orvik::testing::MemoryFile file = file_for();
+    orvik::test::MemoryFile file = file_for();
     CheckingObserver observer;
     check("default", orvik::ScanFile(file, rule, &observer), observer);
   }
@@ -173,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (read_ahead != (block == 31 || block == 257)) continue;
         for (bool split : {false, true}) {
           if (split && block != 3 && block != 257) continue;
-          orvik::testing::MemoryFile file = file_for();
+          orvik::test::MemoryFile file = file_for();
           CheckingObserver observer;
           orvik::ScanOptions options;
           options.block_size = block;
@@ -196,7 +196,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& [vectors, how] : {std::pair{Vectors::kSsse3, "portable, at most SSSE3"},
                                      std::pair{Vectors::kSse2, "portable, at most SSE2"},
                                      std::pair{Vectors::kNone, "portable, no vectors"}}) {
-    orvik::testing::MemoryFile file = file_for();
+    orvik::test::MemoryFile file = file_for();
     CheckingObserver observer;
     orvik::ScanOptions options;
     options.block_size = 4096;

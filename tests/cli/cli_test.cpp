@@ -297,7 +297,7 @@ void Make(const std::string& command) {
 
 // The chain's own answer for a file's bytes, with its deep scan.
 ChainAnswer Chain(const std::string& bytes) {
-  testing::MemoryFile file(bytes);
+  test::MemoryFile file(bytes);
   const std::size_t n = std::min<std::size_t>(bytes.size(), 128);
   return IdentifyExtRow(BufToHex(reinterpret_cast<const unsigned char*>(bytes.data()),
                                  static_cast<std::int64_t>(n)),

@@ -69,7 +69,7 @@ class ConfirmedRowsTest : public ::testing::Test {
       const std::vector<std::string>& patterns = rule.patterns();
       if (scans) scans->push_back(patterns);
       const std::int32_t found = ScanFile(*file, rule);
-      EXPECT_EQ(found, testing::ReferenceWalk(*file, patterns)) << "scan and walk disagree";
+      EXPECT_EQ(found, test::ReferenceWalk(*file, patterns)) << "scan and walk disagree";
       return found;
     });
   }

@@ -53,7 +53,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = args[1];
-  orvik::HeadlessView view(args[2], args[3],
+  orvik::test::HeadlessView view(args[2], args[3],
                           mode == "copy"   ? orvik::Mode::Copy
                           : mode == "move" ? orvik::Mode::Move
                                            : orvik::Mode::Neither);

@@ -191,14 +191,14 @@ TEST(Libmagic, ReadsThroughTheHandleAndReportsAFailedRead) {
   std::string why;
   const auto magic = OpenMagic(why);
   ASSERT_TRUE(magic) << why;
-  testing::MemoryFile text("Dear diary,\nit rained all day.\n");
+  test::MemoryFile text("Dear diary,\nit rained all day.\n");
   EXPECT_EQ(magic->Ask(text).ext, ".txt");
-  testing::MemoryFile big(std::string(3 * kMagicBytes, 'a'));
+  test::MemoryFile big(std::string(3 * kMagicBytes, 'a'));
   EXPECT_FALSE(magic->Ask(big).failed);
   EXPECT_LE(big.furthest(), static_cast<std::int64_t>(kMagicBytes)) << "a bounded prefix";
-  testing::MemoryFile empty("");
+  test::MemoryFile empty("");
   EXPECT_EQ(magic->Ask(empty).ext, "");
-  testing::MemoryFile broken(std::string(100, 'x'), 10);
+  test::MemoryFile broken(std::string(100, 'x'), 10);
   // MemoryFile fails without setting errno; the wrapper passes on what the read left.
   errno = EIO;
   const Opinion failed = magic->Ask(broken);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace orvik::bench {
+namespace orvik::test {
 
 using Clock = std::chrono::steady_clock;
 
@@ -34,4 +34,4 @@ inline double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-}  // namespace orvik::bench
+}  // namespace orvik::test

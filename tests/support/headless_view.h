@@ -6,7 +6,7 @@
 
 #include "run.h"
 
-namespace orvik {
+namespace orvik::test {
 
 class HeadlessView : public RunView {
  public:
@@ -27,4 +27,4 @@ class HeadlessView : public RunView {
   int lines_ = 0;
 };
 
-}  // namespace orvik
+}  // namespace orvik::test

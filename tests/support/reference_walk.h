@@ -15,7 +15,7 @@
 #include "files.h"
 #include "hex.h"
 
-namespace orvik::testing {
+namespace orvik::test {
 
 inline std::int32_t ReferenceWalk(InputFile& file, const std::vector<std::string>& patterns) {
   if (patterns.empty()) return -1;
@@ -87,4 +87,4 @@ class MemoryFile : public InputFile {
   std::atomic<std::int64_t> furthest_{0};
 };
 
-}  // namespace orvik::testing
+}  // namespace orvik::test

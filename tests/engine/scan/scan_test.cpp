@@ -20,8 +20,8 @@
 namespace orvik {
 namespace {
 
-using testing::MemoryFile;
-using testing::ReferenceWalk;
+using test::MemoryFile;
+using test::ReferenceWalk;
 
 // Bytes of a hex text with an even number of digits.
 std::string FromHex(const std::string& digits) {
