@@ -16,8 +16,6 @@
 
 namespace orvik {
 
-std::unique_ptr<InputFile> CurFile;
-
 namespace {
 
 std::string g_decimal_separator = ".";
@@ -63,7 +61,7 @@ class Files {
   }
   // "Bearbeite Datei 3 von 12"
   void ShowStatus() {
-    view_.ShowStatus(GetLangText(4) + std::to_string(progress_.done) + GetLangText(5) +
+    view_.ShowStatus(std::string(Tr(Text::WorkingOnFile)) + std::to_string(progress_.done) + std::string(Tr(Text::Of)) +
                      std::to_string(progress_.total));
   }
 
@@ -111,8 +109,9 @@ class ReadWatch : public InputFile {
 
 // " !! Second opinion failed: FILE0007.CHK (reason)": the fragment keeps
 // what the chain gave it.
-void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, FileReport& report) {
-  const Opinion said = second_opinion.Ask(*CurFile);
+void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, InputFile& file,
+                      FileReport& report) {
+  const Opinion said = second_opinion.Ask(file);
   if (said.failed) {
     report.opinion_error = said.error != 0          ? Reason(said.error)
                            : !said.message.empty() ? said.message
@@ -125,14 +124,32 @@ void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, FileReport& 
   report.ext = ChosenExt(report.rule_ext, said.ext);
 }
 
-FileReport ProcessFile(RunView& view, FileServices& files, const std::string& name,
-                       SecondOpinion* second_opinion) {
+}  // namespace
+
+void SetDecimalSeparator(std::string separator) {
+  g_decimal_separator = separator.empty() ? "." : std::move(separator);
+}
+
+std::string FormatPercent(double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
+  if (ec != std::errc()) return "0" + g_decimal_separator + "00";
+  std::string text(buf, end);
+  if (auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, g_decimal_separator);
+  return text;
+}
+
+FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string& name,
+                          SecondOpinion* second_opinion) {
   FileReport report;
   report.name = name;
 
   unsigned char header[128];
   std::int64_t got = 0;
   // An emptied source field must not make "/" + name of the path.
+  // The fragment being examined, open from here until before it is copied
+  // or moved; the deep scan reads it through this handle.
+  std::unique_ptr<InputFile> CurFile;
   ReadWatch* watch = nullptr;
   if (const std::string folder = view.Settings().source; !Trim(folder).empty()) {
     report.path = JoinPath(folder, name);
@@ -161,7 +178,7 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
     report.ext = report.rule_ext;
   }
   if (second_opinion && CurFile && got > 0 && WantsSecondOpinion(report.rule_ext))
-    AskSecondOpinion(view, *second_opinion, report);
+    AskSecondOpinion(view, *second_opinion, *CurFile, report);
   if (watch) report.error = watch->error();
   CurFile.reset();  // closed before anything is copied or moved
 
@@ -171,7 +188,7 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
   }
   report.error = 0;  // a read error after the deciding data leaves the answer standing
 
-  view.AppendLog(kArrow + name + GetLangText(12) + report.ext + GetLangText(13) +
+  view.AppendLog(kArrow + name + std::string(Tr(Text::IdentifiedAs)) + report.ext + std::string(Tr(Text::IdentifiedAfter)) +
                  (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
   // Mode and paths are read afresh: an option or folder changed while this
@@ -193,40 +210,17 @@ FileReport ProcessFile(RunView& view, FileServices& files, const std::string& na
   return report;
 }
 
-}  // namespace
-
-Mode ModeOfIndex(int index) {
-  return index == 0 ? Mode::Copy : index == 1 ? Mode::Move : Mode::Neither;
-}
-
-void SetDecimalSeparator(std::string separator) {
-  g_decimal_separator = separator.empty() ? "." : std::move(separator);
-}
-
-std::string FormatPercent(double value) {
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 2);
-  if (ec != std::errc()) return "0" + g_decimal_separator + "00";
-  std::string text(buf, end);
-  if (auto dot = text.find('.'); dot != std::string::npos) text.replace(dot, 1, g_decimal_separator);
-  return text;
-}
-
-std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name) {
-  return ProcessFile(view, files, name, nullptr).ext.empty() ? 0 : 1;
-}
-
 RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion) {
   RunTotals totals;
   Files bar(view);
 
   if (Trim(view.Settings().source).empty()) {
-    view.AppendLog(GetLangText(0));
+    view.AppendLog(std::string(Tr(Text::PointToSource)));
     totals.refused = true;
     return totals;
   }
   if (Trim(view.Settings().output).empty()) {
-    view.AppendLog(GetLangText(1));
+    view.AppendLog(std::string(Tr(Text::PointToOutput)));
     totals.refused = true;
     return totals;
   }
@@ -241,7 +235,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   } restore{files, files.SetHandleInput([&view] { view.HandleInput(); })};
 
   view.ClearLog();
-  view.AppendLog(GetLangText(2));
+  view.AppendLog(std::string(Tr(Text::Working)));
   view.AppendLog(kSeparatorLine);
   view.HandleInput();
 
@@ -253,7 +247,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   totals.listed = list_error == 0;
   bar.SetTotal(totals.files);
   view.HandleInput();
-  view.AppendLog(std::to_string(totals.files) + GetLangText(3));
+  view.AppendLog(std::to_string(totals.files) + std::string(Tr(Text::FilesFound)));
   if (list_error) view.AppendLog(FolderFailureLine(view.Settings().source, list_error));
 
   // The processing listing is taken whole before the first file is touched,
@@ -277,7 +271,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
         break;
       }
       std::pop_heap(names.begin(), end, later);
-      const FileReport report = ProcessFile(view, files, *(end - 1), second_opinion);
+      const FileReport report = ProcessChkFile(view, files, *(end - 1), second_opinion);
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
@@ -292,16 +286,16 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
 
   view.AppendLog(kSeparatorLine);
   if (totals.files > 0) {
-    view.AppendLog(GetLangText(6));
-    view.AppendLog(GetLangText(7) + std::to_string(totals.files));
-    view.AppendLog(GetLangText(8) + std::to_string(totals.identified));
-    view.AppendLog(GetLangText(9) +
+    view.AppendLog(std::string(Tr(Text::Statistic)));
+    view.AppendLog(std::string(Tr(Text::ChkFiles)) + std::to_string(totals.files));
+    view.AppendLog(std::string(Tr(Text::Identified)) + std::to_string(totals.identified));
+    view.AppendLog(std::string(Tr(Text::Quota)) +
                    FormatPercent(static_cast<double>(totals.identified) / totals.files * 100.0) +
                    kPercent);
     view.AppendLog(kSeparatorLine);
   }
-  view.AppendLog(GetLangText(10));
-  view.AppendLog(GetLangText(11));
+  view.AppendLog(std::string(Tr(Text::End)));
+  view.AppendLog(std::string(Tr(Text::HopeHelped)));
   return totals;
 }
 

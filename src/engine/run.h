@@ -14,10 +14,6 @@ class SecondOpinion;
 // What happens to an identified fragment.
 enum class Mode { Copy, Move, Neither };
 
-// The window's copy/move choice as an index: 0 copy, 1 move, anything else
-// (no option selected) neither.
-Mode ModeOfIndex(int index);
-
 // What the run reads from its front end. The run asks for it anew at every
 // point where it needs a value, and caches nothing, so a folder edited or an
 // option changed in the middle of a run takes effect at the next file.
@@ -96,17 +92,18 @@ class RunView {
   virtual void FileDone(const FileReport&) {}
 };
 
-// The file being examined; open only inside ProcessChkFile.
-extern std::unique_ptr<InputFile> CurFile;
-
 // Decimal separator of the percentage; the application sets it once at start
 // from the user's regional settings. "." until then.
 void SetDecimalSeparator(std::string separator);
 // The percentage with two decimals, rounded to nearest, and the separator.
 std::string FormatPercent(double value);
 
-// One fragment: identify it and copy or move it. 1 when identified, else 0.
-std::int32_t ProcessChkFile(RunView& view, FileServices& files, const std::string& name);
+// One fragment of the source folder: open it, identify it (with a second
+// opinion where one is given and the chain leaves it unnamed or calls it
+// ".zip"), close it, log it, and copy or move it as the settings say. The
+// run calls it for every listed name.
+FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string& name,
+                          SecondOpinion* second_opinion = nullptr);
 
 // The whole run over the source folder. With a second opinion, fragments
 // that the chain leaves unidentified or calls ".zip" are put to it too; the

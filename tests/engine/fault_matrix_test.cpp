@@ -667,7 +667,7 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   if (std::string why; std::string(c.src_base) == "/dev/shm" && test::SecondVolume(why).empty())
     GTEST_SKIP() << why;
   World w(c.src_base);
-  w.view.mode = c.mode;
+  w.view.mode = c.mode == 0 ? Mode::Copy : Mode::Move;
   Language = c.language;
   c.arrange(w);
   if (!w.skip.empty()) GTEST_SKIP() << w.skip;

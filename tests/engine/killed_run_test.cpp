@@ -409,7 +409,7 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
   RecordingView view;
   view.source = src_;
   view.output = out_;
-  view.mode = 1;
+  view.mode = Mode::Move;
   Language = 1;
   RecoveryRun(view, DefaultFiles());
   EXPECT_EQ(view.log[2], std::to_string(fragments_left) + GetLangText(3));

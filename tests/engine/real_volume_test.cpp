@@ -66,7 +66,7 @@ class RealVolume : public ::testing::TestWithParam<Volume::Kind> {
   }
   void TearDown() override { Language = 0; }
 
-  RecordingView Run(const std::string& source, const std::string& output, int mode) {
+  RecordingView Run(const std::string& source, const std::string& output, Mode mode) {
     RecordingView view;
     view.source = source;
     view.output = output;
@@ -95,7 +95,7 @@ TEST_P(RealVolume, MoveWithinTheVolumeAndOntoItFromExt4) {
     const std::string out = src.starts_with(volume_->path()) ? *volume_ / "OUT1" : *volume_ / "OUT2";
     fs::create_directory(out);
     const auto expected = MixedFragments(src, 'a');
-    const RecordingView view = Run(src, out, 1);
+    const RecordingView view = Run(src, out, Mode::Move);
     EXPECT_EQ(FailureLines(view), Lines{});
     EXPECT_EQ(view.log[2], "300" + GetLangText(3));
     EXPECT_EQ(view.log[view.log.size() - 5], GetLangText(8) + "150");
@@ -109,7 +109,7 @@ TEST_P(RealVolume, MoveNeverReplaces) {
   fs::create_directory(out);
   MixedFragments(src, 'a');
   WriteFile(out + "/FILE0000.CHK.jpg", "already here");
-  const RecordingView view = Run(src, out, 1);
+  const RecordingView view = Run(src, out, Mode::Move);
   EXPECT_EQ(FailureLines(view), Lines{" !! Move failed: FILE0000.CHK (file exists)"});
   EXPECT_EQ(ReadFile(out + "/FILE0000.CHK.jpg"), "already here");
   EXPECT_TRUE(Exists(src + "/FILE0000.CHK"));
@@ -124,11 +124,11 @@ TEST_P(RealVolume, CopyNeverReplacesAnEarlierOutput) {
   fs::create_directory(out);
   const auto first = MixedFragments(*volume_ / "FOUND.000", 'a');
   MixedFragments(*volume_ / "FOUND.001", 'b');
-  EXPECT_EQ(FailureLines(Run(*volume_ / "FOUND.000", out, 0)), Lines{});
-  const RecordingView second = Run(*volume_ / "FOUND.001", out, 0);
+  EXPECT_EQ(FailureLines(Run(*volume_ / "FOUND.000", out, Mode::Copy)), Lines{});
+  const RecordingView second = Run(*volume_ / "FOUND.001", out, Mode::Copy);
   EXPECT_EQ(FailureLines(second).size(), 150u);
   EXPECT_EQ(FailureLines(second)[0], " !! Copy failed: FILE0000.CHK (file exists)");
-  EXPECT_EQ(FailureLines(Run(*volume_ / "FOUND.000", out, 0)), Lines{});
+  EXPECT_EQ(FailureLines(Run(*volume_ / "FOUND.000", out, Mode::Copy)), Lines{});
   ExpectOutputs(out, first);
   EXPECT_EQ(Entries(*volume_ / "FOUND.001").size(), 300u);
 }
@@ -137,16 +137,16 @@ TEST_P(RealVolume, FailuresAreSaid) {
   const std::string src = *volume_ / "FOUND.000";
   MixedFragments(src, 'a');
   WriteFile(*volume_ / "a file", "x");
-  for (int mode : {0, 1}) {
+  for (Mode mode : {Mode::Copy, Mode::Move}) {
     const RecordingView missing = Run(src, *volume_ / "missing", mode);
     EXPECT_EQ(FailureLines(missing).size(), 150u);
-    EXPECT_EQ(FailureLines(missing)[0], std::string(mode ? " !! Move failed" : " !! Copy failed") +
+    EXPECT_EQ(FailureLines(missing)[0], std::string(mode == Mode::Move ? " !! Move failed" : " !! Copy failed") +
                                             ": FILE0000.CHK (output folder not found)");
     const RecordingView not_a_folder = Run(src, *volume_ / "a file", mode);
-    EXPECT_EQ(FailureLines(not_a_folder)[0], std::string(mode ? " !! Move failed" : " !! Copy failed") +
+    EXPECT_EQ(FailureLines(not_a_folder)[0], std::string(mode == Mode::Move ? " !! Move failed" : " !! Copy failed") +
                                                  ": FILE0000.CHK (output folder not found)");
   }
-  const RecordingView no_source = Run(*volume_ / "FOUND.999", volume_->path(), 0);
+  const RecordingView no_source = Run(*volume_ / "FOUND.999", volume_->path(), Mode::Copy);
   EXPECT_EQ(no_source.log[3], " !! Cannot read directory: " + (*volume_ / "FOUND.999") + " (not found)");
   EXPECT_EQ(Entries(src).size(), 300u);
   EXPECT_EQ(Entries(volume_->path()), (std::vector<std::string>{"FOUND.000", "a file"}));

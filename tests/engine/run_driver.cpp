@@ -12,7 +12,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "win32/console.h"
+#include "console_windows.h"
 #else
 #include <signal.h>
 #endif
@@ -44,7 +44,7 @@ void StopHere() {
 int main(int argc, char** argv) {
 #ifdef _WIN32
   // The folders as UTF-8, whatever the ANSI code page.
-  std::vector<std::string> args = orvik::win32::Utf8Arguments();
+  std::vector<std::string> args = orvik::cli::Utf8Arguments();
 #else
   std::vector<std::string> args(argv, argv + argc);
 #endif

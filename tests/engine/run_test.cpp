@@ -48,7 +48,7 @@ class Run : public ::testing::Test {
 
 TEST_F(Run, FullRunInGerman) {
   ThreeFragments();
-  view.mode = 0;
+  view.mode = Mode::Copy;
   Go();
   EXPECT_EQ(view.log, (Lines{
                           "Geht los...",
@@ -77,7 +77,7 @@ TEST_F(Run, FullRunInGerman) {
 TEST_F(Run, FullRunInEnglishMovesFiles) {
   ThreeFragments();
   Language = 1;
-  view.mode = 1;
+  view.mode = Mode::Move;
   Go();
   EXPECT_EQ(view.log, (Lines{
                           "Working...",
@@ -101,7 +101,7 @@ TEST_F(Run, FullRunInEnglishMovesFiles) {
 
 TEST_F(Run, NeitherCopyNorMoveWithoutASelection) {
   ThreeFragments();
-  view.mode = -1;
+  view.mode = Mode::Neither;
   Go();
   EXPECT_EQ(view.log[3], " --> FILE0000.CHK als .jpg identifiziert");
   EXPECT_EQ(view.log[8], "davon identifiziert: 2");
@@ -167,7 +167,7 @@ TEST_F(Run, EntriesThatAreNotFragmentsCountButAreNeverIdentified) {
   std::string no_link;
   const bool linked = MakeLink(src / "SHORT.chk", src / "LINK.CHK", no_link);
   WriteFile(src / "photo.jpg", Bytes("FFD8FF"));  // not a fragment name
-  view.mode = 1;
+  view.mode = Mode::Move;
   Go();
   EXPECT_EQ(view.log[2], linked ? "4 .CHK Dateien im VZ gefunden!" : "3 .CHK Dateien im VZ gefunden!");
   EXPECT_EQ(view.log[3], " --> SHORT.chk als .jpg identifiziert");
@@ -191,7 +191,7 @@ TEST_F(Run, NonAsciiAndLongNames) {
   WriteFile(deep + "/" + long_name, "%PDF-1.4 body");
   view.source = deep;
   view.output = to;
-  view.mode = 1;
+  view.mode = Mode::Move;
   Go();
   EXPECT_EQ(view.log[3], " --> " + long_name + " als .pdf identifiziert");
   EXPECT_EQ(view.log[4], " --> " + umlaut + " als .jpg identifiziert");
@@ -205,7 +205,7 @@ TEST_F(Run, FolderTextEndingInASeparatorWorks) {
   ThreeFragments();
   view.source = src.path() + "/";
   view.output = out.path() + "/";
-  view.mode = 1;
+  view.mode = Mode::Move;
   Go();
   EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}));
 }
@@ -213,7 +213,7 @@ TEST_F(Run, FolderTextEndingInASeparatorWorks) {
 TEST_F(Run, MoveOntoAnExistingFileLeavesTheFragmentAndSaysSo) {
   ThreeFragments();
   WriteFile(out / "FILE0000.CHK.jpg", "already here");
-  view.mode = 1;
+  view.mode = Mode::Move;
   Go();
   EXPECT_EQ(view.log[3], " --> FILE0000.CHK als .jpg identifiziert");
   EXPECT_EQ(view.log[4], " !! Verschieben fehlgeschlagen: FILE0000.CHK (Datei existiert bereits)");
@@ -227,7 +227,7 @@ TEST_F(Run, MoveOntoAnExistingFileLeavesTheFragmentAndSaysSo) {
 // output that differs (another fragment of the same name) is never replaced.
 TEST_F(Run, CopyNeverReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
   ThreeFragments();
-  view.mode = 0;
+  view.mode = Mode::Copy;
   view.output = src.path();  // copies land next to the fragments
   Go();
   Go();
@@ -245,7 +245,7 @@ TEST_F(Run, CopyNeverReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
 
 TEST_F(Run, CopyIntoAMissingOutputFolderSaysWhy) {
   ThreeFragments();
-  view.mode = 0;
+  view.mode = Mode::Copy;
   view.output = out / "missing";
   Language = 1;
   Go();
@@ -275,7 +275,7 @@ TEST(Percent, TwoDecimalsRoundedWithTheRegionalSeparator) {
 TEST_F(Run, StatisticsUseTheRegionalSeparator) {
   ThreeFragments();
   SetDecimalSeparator(",");
-  view.mode = -1;
+  view.mode = Mode::Neither;
   Go();
   EXPECT_EQ(view.log[9], "Quote: 66,67 %");
 }
@@ -284,11 +284,11 @@ TEST_F(Run, StatisticsUseTheRegionalSeparator) {
 // a switch to English changes later lines and clears the copy/move choice.
 TEST_F(Run, LanguageSwitchDuringTheRun) {
   ThreeFragments();
-  view.mode = 0;
+  view.mode = Mode::Copy;
   view.on_events = [&] {
     if (view.statuses.size() == 1 && Language == 0) {
       Language = 1;
-      view.mode = -1;
+      view.mode = Mode::Neither;
     }
   };
   Go();
@@ -304,7 +304,7 @@ TEST_F(Run, LanguageSwitchDuringTheRun) {
 // status line never go past the count, and the statistics use it.
 TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
   ThreeFragments();
-  view.mode = -1;
+  view.mode = Mode::Neither;
   view.on_events = [&] {
     if (view.events == 2) WriteFile(src / "FILE0003.CHK", "%PDF late");
   };
@@ -323,7 +323,7 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
   const std::string big = Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x');
   WriteFile(src / "BIG.CHK", big);
   WriteFile(src / "SMALL.CHK", "%PDF-1.4 body");
-  view.mode = 0;
+  view.mode = Mode::Copy;
   int during_copy = 0;
   view.on_events = [&] {
     if (view.log.back().starts_with(" --> BIG.CHK") && !Exists(out / "BIG.CHK.jpg")) ++during_copy;
@@ -341,7 +341,7 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
 TEST_F(Run, WindowGetsItsTurnWhileALargeFolderIsListed) {
   for (int i = 0; i < 2100; ++i) WriteFile(src / ("other" + std::to_string(i)), "");
   WriteFile(src / "A.CHK", "");
-  view.mode = -1;
+  view.mode = Mode::Neither;
   int counting = 0, processing = 0;
   view.on_events = [&] {
     if (view.log.size() == 2 && view.file_max == 0) ++counting;  // also the pass before it
@@ -360,7 +360,7 @@ TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
   std::string doc = Bytes("D0CF11E0A1B11AE1") + std::string(5000, '\0') + "Microsoft Excel";
   WriteFile(src / "DOC.CHK", doc);
   WriteFile(src / "NOBANNER.CHK", Bytes("D0CF11E0A1B11AE1") + std::string(600, '\0'));
-  view.mode = 0;
+  view.mode = Mode::Copy;
   bool seen_visible = false;
   view.on_events = [&] { seen_visible |= view.scan_visible && view.scan_max == 5000 + 8 + 15; };
   Go();
@@ -391,7 +391,7 @@ TEST_F(Run, DriveRootsAsFolders) {
     WriteFile(src / name, "%PDF-1.4 copied");
     view.source = src.path();
     view.output = root;
-    view.mode = 0;
+    view.mode = Mode::Copy;
     Go();
     EXPECT_EQ(view.log[3], " --> " + name + " als .pdf identifiziert");
     EXPECT_EQ(view.log[4], kSep);
@@ -402,7 +402,7 @@ TEST_F(Run, DriveRootsAsFolders) {
     WriteFile(at_root, "%PDF-1.4 moved");
     view.source = root;
     view.output = out.path();
-    view.mode = 1;
+    view.mode = Mode::Move;
     Go();
     EXPECT_EQ(view.log[3], " --> " + name + " als .pdf identifiziert");
     EXPECT_EQ(view.log[4], kSep);

@@ -85,7 +85,7 @@ class RunWithOpinion : public ::testing::Test {
     Language = 1;
     view.source = src.path();
     view.output = out.path();
-    view.mode = 0;
+    view.mode = Mode::Copy;
     WriteFile(src / "A.CHK", "flac? " + std::string(200, 'f'));    // unidentified: asked
     WriteFile(src / "B.CHK", Bytes("504B0304") + "_rels/.rels");   // .zip (row 34): asked
     WriteFile(src / "C.CHK", Bytes("FFD8FFE0") + "jpeg");          // .jpg (row 18): not asked
@@ -167,9 +167,9 @@ TEST_F(RunWithOpinion, WithoutOneTheRunIsTheChainsAlone) {
   RecordingView plain;
   plain.source = src.path();
   plain.output = out.path();
-  plain.mode = 2;
+  plain.mode = Mode::Neither;
   RecoveryRun(plain, DefaultFiles());
-  view.mode = 2;
+  view.mode = Mode::Neither;
   RecoveryRun(view, DefaultFiles(), &opinion);
   EXPECT_EQ(plain.log, (Lines{"Working...", std::string(26, '-'), "7 .CHK Files found in dir!",
                               " --> B.CHK identified as .zip", " --> C.CHK identified as .jpg",

@@ -6,6 +6,7 @@
 // system's own layer (POSIX, or Win32 on Windows).
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,9 @@ class FaultSys : public NativeLayer {
   std::string space_dir;
   std::int64_t free_space = -1;
 
-  // Runs before every call, with its operation and path.
+  // Runs before every call, with its operation and path. Every path a fault,
+  // a hook, a bad spot or `opened` sees is in the tests' own spelling, with
+  // "/" between its parts, whichever separator the system joined it with.
   std::function<void(Op op, const std::string& path)> before;
   long calls = 0;
 
@@ -98,7 +101,7 @@ class FaultSys : public NativeLayer {
     return NativeLayer::ListFolder(dir, each);
   }
   int OpenRead(const std::string& path, Handle& h) override {
-    opened.push_back(path);
+    opened.push_back(Slashed(path));
     if (int e = Enter(Op::OpenRead, path)) return e;
     const int err = NativeLayer::OpenRead(path, h);
     return Opened(err, h, path);
@@ -192,7 +195,14 @@ class FaultSys : public NativeLayer {
   }
 
  private:
-  int Enter(Op op, const std::string& path) {
+  static std::string Slashed(std::string path) {
+#ifdef _WIN32
+    std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+    return path;
+  }
+  int Enter(Op op, const std::string& system_path) {
+    const std::string path = Slashed(system_path);
     std::lock_guard lock(mutex_);  // recursive: a hook may call in again
     ++calls;
     if (before) before(op, path);
@@ -203,11 +213,11 @@ class FaultSys : public NativeLayer {
   // Called with the handle as the call left it (not as an argument of the
   // call itself, whose evaluation order is unspecified).
   int Opened(int err, Handle h, const std::string& path) {
-    if (!err) paths_[h] = path;
+    if (!err) paths_[h] = Slashed(path);
     return err;
   }
   bool InSpace(const std::string& path) const {
-    return !space_dir.empty() && path.starts_with(space_dir);
+    return !space_dir.empty() && Slashed(path).starts_with(Slashed(space_dir));
   }
   std::map<Handle, std::string> paths_;
   std::map<Handle, std::int64_t> unnamed_;  // bytes written to each unnamed file

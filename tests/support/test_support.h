@@ -42,12 +42,11 @@ inline bool IsTemp(const std::string& name) {
          name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-// Records what the run shows. `mode` is the window's option index (0 copy,
-// 1 move, anything else neither), so tests read like a user's clicks.
+// Records what the run shows.
 class RecordingView : public RunView {
  public:
   std::string source, output;
-  int mode = 1;
+  Mode mode = Mode::Move;
   std::vector<std::string> log;
   std::string status;
   std::vector<std::string> statuses;
@@ -59,7 +58,7 @@ class RecordingView : public RunView {
   int events = 0;
   std::function<void()> on_events;  // runs inside HandleInput, like a click would
 
-  RunSettings Settings() override { return {source, output, ModeOfIndex(mode)}; }
+  RunSettings Settings() override { return {source, output, mode}; }
   void ClearLog() override { log.clear(); }
   void AppendLog(const std::string& line) override { log.push_back(line); }
   void ShowStatus(const std::string& text) override {

@@ -9,6 +9,7 @@
 
 #include "about.h"
 #include "files.h"
+#include "main_window.h"
 #include "frminfo.h"
 #include "rundisplay.h"
 #include "texts.h"
@@ -118,7 +119,7 @@ void TfrmMain::Button2Click() {
 
 orvik::RunSettings TfrmMain::Settings() {
   return {source_.Of(ui->DirectoryEdit1->Text()), output_.Of(ui->DirectoryEdit2->Text()),
-          orvik::ModeOfIndex(ui->RadioGroup1->ItemIndex())};
+          orvik::gui::ModeOfIndex(ui->RadioGroup1->ItemIndex())};
 }
 
 const std::string& TfrmMain::EngineText::Of(const QString& text) {

@@ -4,6 +4,7 @@
 
 #include "about.h"
 #include "frminfo.h"
+#include "main_window.h"
 #include "names.h"
 #include "resource.h"
 #include "text.h"
@@ -267,7 +268,7 @@ void TfrmMain::Button2Click() {
 
 orvik::RunSettings TfrmMain::Settings() {
   return {Utf8(directory_edit1_.Text()), Utf8(directory_edit2_.Text()),
-          orvik::ModeOfIndex(radio_group_.ItemIndex())};
+          orvik::gui::ModeOfIndex(radio_group_.ItemIndex())};
 }
 
 void TfrmMain::ClearLog() { display_->ClearLog(); }
