@@ -82,6 +82,7 @@ class HookedFiles : public FileServices {
   explicit HookedFiles(FileServices& inner) : inner_(inner) {}
   std::function<void(const std::string& path)> mid_scan;      // once per open file
   std::function<void(const std::string& path)> before_place;  // before Copy or Move
+  // Both see the path with "/" (test::Slashed).
 
   bool ListChk(const std::string& dir, std::vector<std::string>& names) override {
     return inner_.ListChk(dir, names);
@@ -89,14 +90,14 @@ class HookedFiles : public FileServices {
   std::unique_ptr<InputFile> OpenRead(const std::string& path) override {
     auto file = inner_.OpenRead(path);
     if (!file || !mid_scan) return file;
-    return std::make_unique<Hooked>(std::move(file), [this, path] { mid_scan(path); });
+    return std::make_unique<Hooked>(std::move(file), [this, path] { mid_scan(test::Slashed(path)); });
   }
   int Copy(const std::string& src, const std::string& dst) override {
-    if (before_place) before_place(src);
+    if (before_place) before_place(test::Slashed(src));
     return inner_.Copy(src, dst);
   }
   int Move(const std::string& src, const std::string& dst) override {
-    if (before_place) before_place(src);
+    if (before_place) before_place(test::Slashed(src));
     return inner_.Move(src, dst);
   }
   void RemoveStaleTemps(const std::string& dir) override { inner_.RemoveStaleTemps(dir); }
@@ -517,7 +518,7 @@ const Case kCases[] = {
        WriteFile(path, Compound(3 << 20));
        w.changed["G.CHK"] = Compound(3 << 20, "Microsoft Excel");
        w.files.mid_scan = [path](const std::string& p) {
-         if (p == path) WriteFile(path, ReadFile(path) + "Microsoft Excel");
+         if (p == test::Slashed(path)) WriteFile(path, ReadFile(path) + "Microsoft Excel");
        };
      },
      {" --> G.CHK als .xls identifiziert"}},
@@ -528,7 +529,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.changed["S.CHK"] = Compound(3 << 20).substr(0, 500000);
        w.files.mid_scan = [path](const std::string& p) {
-         if (p == path && !test::Resize(path, 500000)) std::abort();
+         if (p == test::Slashed(path) && !test::Resize(path, 500000)) std::abort();
        };
      },
      {" --> ZZ.CHK identified as .jpg"}},

@@ -29,6 +29,15 @@ using NativeLayer = Win32Sys;
 using NativeLayer = PosixSys;
 #endif
 
+// A path as tests spell it, with "/" between its parts, whichever separator
+// the system joined it with.
+inline std::string Slashed(std::string path) {
+#ifdef _WIN32
+  std::replace(path.begin(), path.end(), '\\', '/');
+#endif
+  return path;
+}
+
 enum class Op {
   Stat, StatOpen, List, OpenRead, CreateNew, CreateUnnamed, NameUnnamed, Read, Write, Flush,
   Close, TryLock, Rename /* replacing */, RenameNoReplace, Link, Remove, FlushFolder
@@ -195,12 +204,6 @@ class FaultSys : public NativeLayer {
   }
 
  private:
-  static std::string Slashed(std::string path) {
-#ifdef _WIN32
-    std::replace(path.begin(), path.end(), '\\', '/');
-#endif
-    return path;
-  }
   int Enter(Op op, const std::string& system_path) {
     const std::string path = Slashed(system_path);
     std::lock_guard lock(mutex_);  // recursive: a hook may call in again

@@ -34,14 +34,14 @@ check() {  # what, expected, got
 }
 
 fragments
-log=$("$here/../../scripts/wine-run-gui" "$driver" run "$orvik" \
+log=$("$here/../../../scripts/wine-run-gui" "$driver" run "$orvik" \
       "$(windows_path "$tmp/Quelle ä")" "$(windows_path "$tmp/Ziel ö")" copy | tr -d '\r')
 check "German log, copy" "$(cat "$here/expected_copy_de.txt")" "$log"
 check "copies" "A.CHK.jpg B.CHK.pdf D.CHK.avi Foto_ä.CHK.jpg " "$(names "$tmp/Ziel ö")"
 check "fragments stay" "A.CHK B.CHK C.CHK D.CHK Foto_ä.CHK " "$(names "$tmp/Quelle ä")"
 
 fragments
-log=$("$here/../../scripts/wine-run-gui" "$driver" run "$orvik" \
+log=$("$here/../../../scripts/wine-run-gui" "$driver" run "$orvik" \
       "$(windows_path "$tmp/Quelle ä")" "$(windows_path "$tmp/Ziel ö")" move en | tr -d '\r')
 check "English log, move" "$(cat "$here/expected_move_en.txt")" "$log"
 check "moved" "A.CHK.jpg B.CHK.pdf D.CHK.avi Foto_ä.CHK.jpg " "$(names "$tmp/Ziel ö")"

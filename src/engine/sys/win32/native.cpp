@@ -228,39 +228,6 @@ int ReadAt(void* handle, std::int64_t offset, void* buf, std::size_t n, std::siz
   return 0;
 }
 
-int File::ReadAt(std::int64_t offset, void* buf, std::size_t n, std::size_t& got) {
-  got = 0;
-  if (!handle_) return EBADF;
-  return win32::ReadAt(handle_, offset, buf, n, got);
-}
-
-int File::Write(const void* buf, std::size_t n) {
-  if (!handle_) return EBADF;
-  const auto* p = static_cast<const char*>(buf);
-  while (n > 0) {
-    DWORD done = 0;
-    if (!WriteFile(handle_, p, static_cast<DWORD>(std::min(n, kMaxTransfer)), &done, nullptr))
-      return LastErrno();
-    if (done == 0) return EIO;
-    p += done;
-    n -= done;
-  }
-  return 0;
-}
-
-int File::Flush() {
-  if (!handle_) return EBADF;
-  return FlushFileBuffers(handle_) ? 0 : LastErrno();
-}
-
-int File::Size(std::int64_t& size) {
-  if (!handle_) return EBADF;
-  LARGE_INTEGER li;
-  if (!GetFileSizeEx(handle_, &li)) return LastErrno();
-  size = li.QuadPart;
-  return 0;
-}
-
 void* File::Release() { return std::exchange(handle_, nullptr); }
 
 int File::Close() {
@@ -329,6 +296,9 @@ int CreateNew(const std::string& path, File& file) {
   file.Close();
   std::wstring native;
   if (int err = NativePath(path, native)) return err;
+  // Others may read it (another run's cleanup opens it to test its lock),
+  // rename and delete it (it is named into place while open), but nobody
+  // else may write into a file while we fill it.
   HANDLE h = CreateFileW(native.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                          nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -369,15 +339,6 @@ EntryKind KindOfAttributes(DWORD attributes) {
 }
 
 }  // namespace
-
-int KindOf(const std::string& path, EntryKind& kind) {
-  std::wstring native;
-  if (int err = NativePath(path, native)) return err;
-  const DWORD attributes = GetFileAttributesW(native.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return LastErrno();
-  kind = KindOfAttributes(attributes);
-  return 0;
-}
 
 int ListFolder(const std::string& folder,
                const std::function<void(std::string_view name, EntryKind kind)>& each) {

@@ -60,15 +60,7 @@ class File {
   File& operator=(const File&) = delete;
 
   bool is_open() const;
-  // Reads up to n bytes at offset (any 64-bit offset); `got` is 0 at or past
-  // the end.
-  int ReadAt(std::int64_t offset, void* buf, std::size_t n, std::size_t& got);
-  // Writes all n bytes at the file position, which moves past them. Only
-  // files from CreateNew are written, and nothing else moves their position.
-  int Write(const void* buf, std::size_t n);
-  // Until the data and the file's size are on the disk.
-  int Flush();
-  int Size(std::int64_t& size);
+  void* handle() const { return handle_; }
   // 0 also when nothing was open.
   int Close();
   // The HANDLE, which the caller now closes; null when nothing was open.
@@ -90,7 +82,8 @@ class File {
 // POSIX systems.
 int OpenRead(const std::string& path, File& file);
 // Creates a file that did not exist (EEXIST if anything has the name) and
-// opens it for writing; others may read it and delete it.
+// opens it for writing. Others may read, rename and delete it meanwhile, but
+// not write to it.
 int CreateNew(const std::string& path, File& file);
 // Removes a file. A read-only file is refused (EACCES) and stays as it is.
 int Delete(const std::string& path);
@@ -105,9 +98,6 @@ struct Entry {
   std::string name;  // without folder
   EntryKind kind;
 };
-
-// What is at `path`, without following a reparse point (lstat's question).
-int KindOf(const std::string& path, EntryKind& kind);
 
 // Every entry of `folder` but "." and "..", of every kind (hidden, system,
 // folders, reparse points), by its long name, in the order the file system

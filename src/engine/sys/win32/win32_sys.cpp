@@ -82,19 +82,9 @@ int Win32Sys::OpenRead(const std::string& path, Handle& h) {
 }
 
 int Win32Sys::CreateNew(const std::string& path, Handle& h) {
-  std::wstring native;
-  if (int err = NativePath(path, native)) return err;
-  HANDLE created = CreateFileW(native.c_str(), GENERIC_WRITE, kShareAll, nullptr, CREATE_NEW,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (created == INVALID_HANDLE_VALUE) {
-    const DWORD error = GetLastError();
-    // A folder of that name is refused as "access denied"; what matters is
-    // that the name is taken.
-    if (error == ERROR_ACCESS_DENIED && GetFileAttributesW(native.c_str()) != INVALID_FILE_ATTRIBUTES)
-      return EEXIST;
-    return ErrnoFromWin32(error);
-  }
-  h = reinterpret_cast<Handle>(created);
+  win32::File file;
+  if (int err = win32::CreateNew(path, file)) return err;
+  h = reinterpret_cast<Handle>(file.Release());
   return 0;
 }
 

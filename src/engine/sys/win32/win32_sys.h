@@ -1,10 +1,11 @@
 // The native layer over Win32, on the calls of native.h.
 //
 // Windows has no files without a name, so a copy is written to a named
-// temporary, locked (LockFileEx) while it is written. Every handle shares
-// reading, writing and deleting: a temporary stays renameable while open,
-// and another run's cleanup can open and lock it to find out whether its
-// writer is still alive.
+// temporary, locked (LockFileEx) while it is written. Handles that read
+// share reading, writing and deleting, and a file being written shares
+// reading and deleting: a temporary stays renameable while open, and
+// another run's cleanup can open and lock it to find out whether its writer
+// is still alive, but no one else can write into it.
 #pragma once
 
 #include "sys.h"

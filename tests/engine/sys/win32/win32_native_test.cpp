@@ -16,6 +16,7 @@
 
 #include "catalogue.h"
 #include "win32/native.h"
+#include "win32_file.h"
 #include "scratch.h"
 
 namespace orvik::win32 {
@@ -32,8 +33,8 @@ std::wstring Native(const std::string& path) {
 int Put(const std::string& path, const std::string& bytes) {
   File file;
   if (int err = CreateNew(path, file)) return err;
-  if (int err = file.Write(bytes.data(), bytes.size())) return err;
-  if (int err = file.Flush()) return err;
+  if (int err = test::WriteAll(file, bytes.data(), bytes.size())) return err;
+  if (int err = test::Flush(file)) return err;
   return file.Close();
 }
 
@@ -44,7 +45,7 @@ std::string Get(const std::string& path) {
   std::string out;
   char buf[7];  // small, so reads at offsets are many
   for (std::size_t got = 1; got > 0;) {
-    if (int err = file.ReadAt(static_cast<std::int64_t>(out.size()), buf, sizeof buf, got))
+    if (int err = test::ReadAt(file, static_cast<std::int64_t>(out.size()), buf, sizeof buf, got))
       return "<error " + std::to_string(err) + ">";
     out.append(buf, got);
   }
@@ -240,20 +241,20 @@ TEST_F(Win32Files, WrittenBytesReadBackAtEveryOffset) {
   File file;
   ASSERT_EQ(OpenRead(path, file), 0);
   std::int64_t size = -1;
-  EXPECT_EQ(file.Size(size), 0);
+  EXPECT_EQ(test::SizeOf(file, size), 0);
   EXPECT_EQ(size, 1000);
   char buf[16];
   std::size_t got = 99;
-  EXPECT_EQ(file.ReadAt(996, buf, sizeof buf, got), 0);
+  EXPECT_EQ(test::ReadAt(file, 996, buf, sizeof buf, got), 0);
   EXPECT_EQ(got, 4u);  // short read at the end
   EXPECT_EQ(std::string(buf, 4), bytes.substr(996));
-  EXPECT_EQ(file.ReadAt(1000, buf, sizeof buf, got), 0);
+  EXPECT_EQ(test::ReadAt(file, 1000, buf, sizeof buf, got), 0);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(file.ReadAt(std::int64_t{1} << 40, buf, sizeof buf, got), 0);
+  EXPECT_EQ(test::ReadAt(file, std::int64_t{1} << 40, buf, sizeof buf, got), 0);
   EXPECT_EQ(got, 0u);
-  EXPECT_EQ(file.ReadAt(-1, buf, sizeof buf, got), EINVAL);
+  EXPECT_EQ(test::ReadAt(file, -1, buf, sizeof buf, got), EINVAL);
   EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(file.ReadAt(0, buf, sizeof buf, got), EBADF);
+  EXPECT_EQ(test::ReadAt(file, 0, buf, sizeof buf, got), EBADF);
   EXPECT_EQ(file.Close(), 0);
 }
 
@@ -281,14 +282,14 @@ TEST_F(Win32Files, OffsetsBeyondFourGibibytes) {
   File file;
   ASSERT_EQ(OpenRead(path, file), 0);
   std::int64_t size = 0;
-  EXPECT_EQ(file.Size(size), 0);
+  EXPECT_EQ(test::SizeOf(file, size), 0);
   EXPECT_EQ(size, at + 13);
   char buf[8] = {};
   std::size_t got = 0;
-  EXPECT_EQ(file.ReadAt(at - 2, buf, sizeof buf, got), 0);
+  EXPECT_EQ(test::ReadAt(file, at - 2, buf, sizeof buf, got), 0);
   EXPECT_EQ(got, 8u);
   EXPECT_EQ(std::string(buf, 8), std::string("\0\0MARK\0\0", 8));
-  EXPECT_EQ(file.ReadAt(3, buf, 4, got), 0);  // the same low 32 bits, 4 GiB earlier
+  EXPECT_EQ(test::ReadAt(file, 3, buf, 4, got), 0);  // the same low 32 bits, 4 GiB earlier
   EXPECT_EQ(std::string(buf, 4), std::string(4, '\0'));
 }
 
@@ -302,6 +303,30 @@ TEST_F(Win32Files, CreateNewNeverTouchesWhatIsThere) {
   ASSERT_TRUE(MakeFolder(dir_ / "SUB"));
   EXPECT_EQ(CreateNew(dir_ / "SUB", file), EEXIST);
   EXPECT_EQ(CreateNew(dir_ / "missing\\A.CHK", file), ENOENT);
+}
+
+// A temporary being written is read by another run's cleanup (to find out
+// whether its writer is alive) and renamed into place while still open;
+// no one else may write into it meanwhile.
+TEST_F(Win32Files, FileBeingWrittenCanBeReadAndRenamedButNotWrittenByOthers) {
+  const std::string path = dir_ / ".orvik-1-0.tmp";
+  File writer;
+  ASSERT_EQ(CreateNew(path, writer), 0);
+  ASSERT_EQ(test::WriteAll(writer, "abc", 3), 0);
+
+  File reader;
+  EXPECT_EQ(OpenRead(path, reader), 0) << "another run's cleanup must be able to look at it";
+  reader.Close();
+  const HANDLE second_writer = CreateFileW(Native(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  EXPECT_EQ(second_writer, INVALID_HANDLE_VALUE) << "a second writer got in";
+  if (second_writer != INVALID_HANDLE_VALUE) CloseHandle(second_writer);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+
+  EXPECT_EQ(MoveNoReplace(path, dir_ / "A.CHK.jpg"), 0) << "placing it while open";
+  ASSERT_EQ(test::WriteAll(writer, "def", 3), 0);
+  ASSERT_EQ(writer.Close(), 0);
+  EXPECT_EQ(Get(dir_ / "A.CHK.jpg"), "abcdef");
 }
 
 TEST_F(Win32Files, OpenReadTakesRegularFilesOnly) {
@@ -397,11 +422,11 @@ TEST_F(Win32Files, KindsAndReadOnlyFiles) {
   ASSERT_EQ(Put(dir_ / "A.CHK", "fragment"), 0);
   ASSERT_TRUE(MakeFolder(dir_ / "B.CHK"));
   EntryKind kind = EntryKind::kReparsePoint;
-  EXPECT_EQ(KindOf(dir_ / "A.CHK", kind), 0);
+  EXPECT_EQ(test::KindOf(dir_ / "A.CHK", kind), 0);
   EXPECT_EQ(kind, EntryKind::kFile);
-  EXPECT_EQ(KindOf(dir_ / "B.CHK/", kind), 0);
+  EXPECT_EQ(test::KindOf(dir_ / "B.CHK/", kind), 0);
   EXPECT_EQ(kind, EntryKind::kFolder);
-  EXPECT_EQ(KindOf(dir_ / "C.CHK", kind), ENOENT);
+  EXPECT_EQ(test::KindOf(dir_ / "C.CHK", kind), ENOENT);
   EXPECT_EQ(Delete(dir_ / "B.CHK"), EACCES);  // a folder is no file to delete
 
   // Unlike on POSIX systems, a read-only file cannot be deleted; it can be
