@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "sys.h"
 #include "texts.h"
@@ -22,6 +23,13 @@ enum class FailedOp { Copy, Move, Read };
 std::string FailureLine(FailedOp op, const std::string& name, int err);
 // The line that follows the count line when the source folder cannot be listed.
 std::string FolderFailureLine(const std::string& folder, int err);
+// The line that ends a run whose source folder vanished during it.
+std::string SourceGoneLine(const std::string& folder);
+
+// A name or path as a log line shows it: control characters (a newline
+// would split the line) in a visible escaped form, "\n", "\t", "\r" or
+// "\xNN"; everything else as it is.
+std::string Printable(std::string_view text);
 
 // The reason for an errno value, in the current language; an unknown one is
 // given with its number and the system's own description.

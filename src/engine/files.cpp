@@ -133,8 +133,19 @@ bool IsChkName(std::string_view name) {
 }
 
 bool IsTempName(std::string_view name) {
-  return name.starts_with(kTempPrefix) && name.ends_with(".tmp") &&
-         name.size() >= std::strlen(kTempPrefix) + 4;
+  // Exactly the form CreateNamedTemp gives: prefix, process tag, "-",
+  // counter, suffix. A user's own ".orvik-notes.tmp" is not ours.
+  auto digits = [&name] {
+    std::size_t n = 0;
+    while (n < name.size() && name[n] >= '0' && name[n] <= '9') ++n;
+    name.remove_prefix(n);
+    return n > 0;
+  };
+  if (!name.starts_with(kTempPrefix)) return false;
+  name.remove_prefix(std::strlen(kTempPrefix));
+  if (!digits() || !name.starts_with('-')) return false;
+  name.remove_prefix(1);
+  return digits() && (name == ".tmp" || name == kReservationSuffix);
 }
 
 FileServices& DefaultFiles() {
@@ -391,6 +402,11 @@ int SysFiles::CompareWithExisting(const std::string& src, const std::string& dst
     at += static_cast<std::int64_t>(na);
     HandleInput();
   }
+}
+
+bool SysFiles::IsFolder(const std::string& dir) {
+  FileInfo info;
+  return !dir.empty() && sys_.Stat(dir, true, info) == 0 && info.kind == FileInfo::Kind::Directory;
 }
 
 int SysFiles::CheckFolder(const std::string& dir) {

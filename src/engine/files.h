@@ -48,6 +48,7 @@ enum : int {
   kOutputFolderMissing = -100,  // the output folder does not exist or is not a folder
   kNoSourceFolder = -101,       // the source folder field is empty
   kNoOutputFolder = -102,       // the output folder field is empty
+  kSourceFolderGone = -103,     // the source folder vanished during the run
 };
 
 class FileServices {
@@ -67,6 +68,9 @@ class FileServices {
   // Removes the named temporary files in `dir` that a killed run left
   // behind: those that no live writer holds locked.
   virtual void RemoveStaleTemps(const std::string& dir) = 0;
+  // Whether `dir` is (still) a folder; asked when a fragment is not found,
+  // to tell a vanished fragment from a vanished folder.
+  virtual bool IsFolder(const std::string& dir) { return !dir.empty(); }
 
   // What gives the front end a chance to handle input, called now and then
   // during a long operation so that the window does not freeze: every 1024
@@ -96,6 +100,7 @@ class SysFiles : public FileServices {
   int Copy(const std::string& src, const std::string& dst) override;
   int Move(const std::string& src, const std::string& dst) override;
   void RemoveStaleTemps(const std::string& dir) override;
+  bool IsFolder(const std::string& dir) override;
 
  private:
   struct Temp {
@@ -122,7 +127,9 @@ FileServices& DefaultFiles();
 
 // True for names ending in ".chk" in any case.
 bool IsChkName(std::string_view name);
-// True for the names of our named temporary files: ".orvik-*.tmp".
+// True for the names of our named temporary files and reservation notes,
+// exactly as we make them: ".orvik-<process>-<n>.tmp" and
+// ".orvik-<process>-<n>-reservation.tmp".
 bool IsTempName(std::string_view name);
 
 // Named temporaries with this ending are notes of a move onto a reservation:

@@ -116,7 +116,7 @@ void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, InputFile& f
     report.opinion_error = said.error != 0          ? Reason(said.error)
                            : !said.message.empty() ? said.message
                                                    : std::string(Tr(Text::SecondOpinionUnknownError));
-    view.AppendLog(" !! " + std::string(Tr(Text::SecondOpinionFailed)) + report.name + " (" +
+    view.AppendLog(" !! " + std::string(Tr(Text::SecondOpinionFailed)) + Printable(report.name) + " (" +
                    report.opinion_error + ")");
     return;
   }
@@ -183,12 +183,17 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
   CurFile.reset();  // closed before anything is copied or moved
 
   if (report.ext.empty()) {
-    if (report.error) view.AppendLog(FailureLine(FailedOp::Read, name, report.error));
+    // Not found because the whole folder went (a stick pulled out): the run
+    // says that once and ends, rather than once for every fragment left.
+    if (report.error == ENOENT && !files.IsFolder(view.Settings().source))
+      report.error = kSourceFolderGone;
+    else if (report.error)
+      view.AppendLog(FailureLine(FailedOp::Read, name, report.error));
     return report;
   }
   report.error = 0;  // a read error after the deciding data leaves the answer standing
 
-  view.AppendLog(kArrow + name + std::string(Tr(Text::IdentifiedAs)) + report.ext + std::string(Tr(Text::IdentifiedAfter)) +
+  view.AppendLog(kArrow + Printable(name) + std::string(Tr(Text::IdentifiedAs)) + report.ext + std::string(Tr(Text::IdentifiedAfter)) +
                  (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
   // Mode and paths are read afresh: an option or folder changed while this
@@ -239,8 +244,9 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   view.AppendLog(kSeparatorLine);
   view.HandleInput();
 
-  // Temporary files that a killed run left in the output folder.
-  files.RemoveStaleTemps(view.Settings().output);
+  // Temporary files that a killed run left in the output folder; a run that
+  // neither copies nor moves writes nowhere, not even there.
+  if (view.Settings().mode != Mode::Neither) files.RemoveStaleTemps(view.Settings().output);
 
   int list_error = 0;
   totals.files = CountEntries(files, view.Settings().source, list_error);
@@ -275,6 +281,11 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
+      if (report.error == kSourceFolderGone) {
+        view.AppendLog(SourceGoneLine(view.Settings().source));
+        totals.listed = false;
+        break;
+      }
       bar.Step();
       bar.ShowStatus();
       view.HandleInput();

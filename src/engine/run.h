@@ -62,7 +62,7 @@ struct RunTotals {
   int files = 0;
   int identified = 0;
   int failures = 0;  // fragments whose read, copy, move or second opinion failed
-  bool listed = true;
+  bool listed = true;    // false also when the source folder vanished midway
   bool refused = false;  // a folder field was empty: nothing was done
   bool stopped = false;  // the front end asked the run to stop early
 };

@@ -70,6 +70,8 @@ constexpr Entry kTable[] = {
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
     {Text::ReadFailed, "Lesen fehlgeschlagen: ", "Read failed: "},
     {Text::ListFailed, "Verzeichnis nicht lesbar: ", "Cannot read directory: "},
+    {Text::SourceGone, "Quellverzeichnis nicht mehr vorhanden, Abbruch: ",
+     "Source directory is gone, stopping: "},
 
     {Text::ReasonExists, "Datei existiert bereits", "file exists"},
     {Text::ReasonNotFound, "nicht gefunden", "not found"},
@@ -87,6 +89,22 @@ constexpr Entry kTable[] = {
     {Text::ReasonNoOutputFolder, "kein Ausgabeordner angegeben", "no output folder given"},
     {Text::ReasonError, "Fehler ", "error "},
     {Text::ReasonWindowsError, "Windows-Fehler ", "Windows error "},
+    {Text::ReasonInvalidName, "ungültige Zeichen im Namen", "invalid characters in the name"},
+    {Text::ReasonInvalidArgument, "ungültiger Name oder Vorgang", "invalid name or operation"},
+    {Text::ReasonBusy, "Datei oder Gerät in Gebrauch", "file or device in use"},
+    {Text::ReasonTryAgain, "vorübergehend nicht verfügbar", "temporarily unavailable"},
+    {Text::ReasonOtherVolume, "auf einem anderen Datenträger", "on another volume"},
+    {Text::ReasonTooManyOpen, "zu viele offene Dateien", "too many open files"},
+    {Text::ReasonOutOfMemory, "zu wenig Speicher", "out of memory"},
+    {Text::ReasonTooManyLinks, "zu viele Verknüpfungen", "too many levels of links"},
+    {Text::ReasonBadHandle, "ungültiges Dateihandle", "bad file handle"},
+    {Text::ReasonNotEmpty, "Verzeichnis nicht leer", "folder not empty"},
+    {Text::ReasonNotSupported, "vom Dateisystem nicht unterstützt", "not supported by the file system"},
+    {Text::ReasonNoDevice, "Gerät nicht vorhanden", "no such device"},
+    {Text::ReasonTimedOut, "Zeitüberschreitung", "timed out"},
+    {Text::ReasonStale, "Netzwerkdatei nicht mehr gültig", "stale network file handle"},
+    {Text::ReasonInterrupted, "unterbrochen", "interrupted"},
+    {Text::ReasonNoLocks, "keine Sperren verfügbar", "no locks available"},
 };
 
 constexpr std::size_t kCount = static_cast<std::size_t>(Text::Count);

@@ -71,6 +71,7 @@ enum class Text {
   MoveFailed,
   ReadFailed,
   ListFailed,  // the source folder, after the count line
+  SourceGone,  // the source folder vanished during the run; the run ends there
 
   // Reasons.
   ReasonExists,
@@ -89,6 +90,22 @@ enum class Text {
   ReasonNoOutputFolder,
   ReasonError,         // followed by the error's number
   ReasonWindowsError,  // followed by a Windows error's number
+  ReasonInvalidName,
+  ReasonInvalidArgument,
+  ReasonBusy,
+  ReasonTryAgain,
+  ReasonOtherVolume,
+  ReasonTooManyOpen,
+  ReasonOutOfMemory,
+  ReasonTooManyLinks,
+  ReasonBadHandle,
+  ReasonNotEmpty,
+  ReasonNotSupported,
+  ReasonNoDevice,
+  ReasonTimedOut,
+  ReasonStale,
+  ReasonInterrupted,
+  ReasonNoLocks,
 
   Count
 };

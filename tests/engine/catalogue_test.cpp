@@ -1,5 +1,6 @@
 #include "about.h"
 #include "catalogue.h"
+#include "files.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +66,45 @@ TEST(Catalogue, FailureLineNamesFileAndReasonInTheCurrentLanguage) {
   EXPECT_EQ(FailureLine(FailedOp::Move, "FILE0001.CHK", EEXIST), " !! Move failed: FILE0001.CHK (file exists)");
   EXPECT_EQ(FailureLine(FailedOp::Copy, "A.CHK", ENOENT), " !! Copy failed: A.CHK (not found)");
   // An errno without a word of ours still says something.
-  EXPECT_NE(FailureLine(FailedOp::Copy, "A.CHK", EXDEV).find("(error 18: "), std::string::npos);
+  EXPECT_NE(FailureLine(FailedOp::Copy, "A.CHK", EDOM).find("(error " + std::to_string(EDOM) + ": "),
+            std::string::npos);
+}
+
+// A name never breaks its log line: control characters show escaped,
+// everything else (UTF-8, backslashes, blanks) as it is.
+TEST(Catalogue, NamesInLogLinesShowControlCharactersEscaped) {
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"FILE0001.CHK", "FILE0001.CHK"},
+      {"A\nB.CHK", "A\\nB.CHK"},
+      {std::string("A\nB\r\t.CHK"), "A\\nB\\r\\t.CHK"},
+      {std::string("A\x1B[2J\x7F.CHK"), "A\\x1B[2J\\x7F.CHK"},
+      {std::string("Gr\xC3\xB6\xC3\x9F" "e C:\\x.CHK"), std::string("Gr\xC3\xB6\xC3\x9F" "e C:\\x.CHK")},
+      {std::string("A\0B", 3), "A\\x00B"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Printable(c.name), c.shown) << c.shown;
+  LanguageGuard guard;
+  Language = 1;
+  EXPECT_EQ(FailureLine(FailedOp::Read, "A\nB.CHK", EIO), " !! Read failed: A\\nB.CHK (input/output error)");
+}
+
+// A German log never falls back on the C runtime's English: every reason the
+// file services and the native layers give has a German word, and one
+// without (none is known) is only its number.
+TEST(Catalogue, EveryReasonTheLayersGiveIsSaidInGerman) {
+  LanguageGuard guard;
+  Language = 0;
+  for (int err : {EEXIST, ENOENT, ENOTDIR, EISDIR, EACCES, EPERM, EROFS, ENOSPC, ENAMETOOLONG, EIO,
+                  EFBIG, EILSEQ, EINVAL, EBUSY, EAGAIN, EXDEV, EMFILE, ENFILE, ENOMEM, ELOOP, EBADF,
+                  ENOTEMPTY, EOPNOTSUPP, ENOSYS, ENODEV, ENXIO, ETIMEDOUT, EINTR, ENOLCK,
+                  int{kOutputFolderMissing}, int{kNoSourceFolder}, int{kNoOutputFolder}}) {
+    const std::string reason = Reason(err);
+    EXPECT_FALSE(reason.empty()) << err;
+    EXPECT_EQ(reason.find("Fehler "), std::string::npos) << err << ": " << reason;
+  }
+  EXPECT_EQ(Reason(EDOM), "Fehler " + std::to_string(EDOM));
+  EXPECT_EQ(Reason(kWindowsErrorBase + 1392), "Windows-Fehler 1392");
 }
 
 }  // namespace

@@ -313,6 +313,28 @@ TEST(StaleTemps, OnlyThoseNoLiveWriterHolds) {
   SKIP_IF_UNMADE(unmade);
 }
 
+// The cleanup removes only names of the exact form our temporaries and
+// reservation notes have; a user's own ".orvik-notes.tmp" is not ours.
+TEST(StaleTemps, OnlyOurOwnNameForm) {
+  const struct {
+    const char* name;
+    bool ours;
+  } cases[] = {
+      {".orvik-123-0.tmp", true},         {".orvik-9-17-reservation.tmp", true},
+      {".orvik-notes.tmp", false},        {".orvik-123.tmp", false},
+      {".orvik--0.tmp", false},           {".orvik-123-.tmp", false},
+      {".orvik-12a-0.tmp", false},        {".orvik-123-0.tmp.bak", false},
+      {".orvik-123-0-notes.tmp", false},  {".Orvik-123-0.tmp", false},
+      {"orvik-123-0.tmp", false},         {".orvik-123-0-reservation.tmpx", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTempName(c.name), c.ours) << c.name;
+
+  TempDir out;
+  for (const auto& c : cases) WriteFile(out / c.name, "x");
+  SysFiles().RemoveStaleTemps(out.path());
+  for (const auto& c : cases) EXPECT_EQ(Exists(out / c.name), !c.ours) << c.name;
+}
+
 // Where there are no unnamed files, a copy in progress is a named, locked
 // temporary, which a cleanup meanwhile (another run starting) leaves alone.
 TEST(StaleTemps, ACopyInProgressIsHeld) {

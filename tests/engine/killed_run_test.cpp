@@ -480,8 +480,11 @@ TEST_P(KilledLargeCopy, LeavesNoTemporaryFile) {
   ASSERT_TRUE(driver.Kill());
   EXPECT_EQ(Entries(out), mid_copy);  // what the kill left
 
-  // The next run (identifying only, so as not to copy the 3 GiB again).
-  Driver next("none", src, out, 0);
+  // The next run into the same output folder (from an empty source, so as
+  // not to copy the 3 GiB again; a run that only identifies writes nowhere).
+  const std::string empty = src_root / "FOUND.001";
+  MakeFolder(empty);
+  Driver next("copy", empty, out, 0);
   ASSERT_TRUE(next.started());
   ASSERT_FALSE(next.Stopped());
   ASSERT_TRUE(next.Succeeded()) << next.status();

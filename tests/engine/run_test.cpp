@@ -109,6 +109,18 @@ TEST_F(Run, NeitherCopyNorMoveWithoutASelection) {
   EXPECT_EQ(Entries(src.path()).size(), 3u);
 }
 
+// A run that only identifies writes nowhere: not even a stale temporary in
+// the folder it reads (which may be the damaged disk) is removed.
+TEST_F(Run, IdentifyingWritesNothingAnywhere) {
+  ThreeFragments();
+  WriteFile(src / ".orvik-1-0.tmp", "a stale temporary");
+  view.output = src.path();  // as orvik-cli identify gives it
+  view.mode = Mode::Neither;
+  Go();
+  EXPECT_TRUE(Exists(src / ".orvik-1-0.tmp"));
+  EXPECT_EQ(Entries(src.path()).size(), 4u);
+}
+
 TEST_F(Run, RefusedRunsKeepTheEarlierLog) {
   view.log = {"earlier"};
   view.file_min = 5, view.file_max = 9, view.file_pos = 7;
@@ -315,6 +327,27 @@ TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
   EXPECT_EQ(view.statuses.size(), 5u);
   EXPECT_EQ(view.log[9], "davon identifiziert: 3");
   EXPECT_EQ(view.log[10], "Quote: 100.00 %");
+}
+
+// A source folder that vanishes midway (a stick pulled out) is said once,
+// and the run ends there with the statistics; not one line per fragment.
+TEST_F(Run, SourceFolderThatVanishesIsSaidOnce) {
+  for (int i = 0; i < 20; ++i) WriteFile(src / ("FILE" + std::to_string(1000 + i) + ".CHK"), "%PDF-1.4 body");
+  view.mode = Mode::Neither;
+  view.on_events = [&] {
+    if (view.statuses.size() == 2 && Exists(src.path())) test::RemoveAll(src.path());
+  };
+  RunTotals totals = RecoveryRun(view, DefaultFiles());
+  const auto failures = std::count_if(view.log.begin(), view.log.end(),
+                                      [](const std::string& line) { return line.starts_with(" !! "); });
+  EXPECT_EQ(failures, 1);
+  const auto gone = std::find(view.log.begin(), view.log.end(),
+                              " !! Quellverzeichnis nicht mehr vorhanden, Abbruch: " + src.path());
+  ASSERT_NE(gone, view.log.end());
+  EXPECT_EQ(*(gone + 1), "--------------------------");
+  EXPECT_EQ(*(gone + 2), "Statistik");
+  EXPECT_EQ(totals.identified, 2);
+  EXPECT_FALSE(totals.listed);
 }
 
 // Copying a large fragment lets the window process events between the
