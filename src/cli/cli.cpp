@@ -18,6 +18,7 @@
 #include "hex.h"
 #include "run.h"
 #include "second_opinion.h"
+#include "sys.h"
 #include "terminal.h"
 
 namespace orvik::cli {
@@ -56,9 +57,78 @@ const char* ActionName(FileReport::Action action) {
 }
 
 // File names are bytes; JSON wants UTF-8. Bytes that are not UTF-8 become
-// U+FFFD rather than breaking the line.
+// U+FFFD rather than breaking the line; such a text also gets its exact
+// bytes beside it (Raw).
 std::string Dump(const nlohmann::ordered_json& value) {
   return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+bool IsUtf8(const std::string& text) {
+  try {
+    (void)nlohmann::json(text).dump();
+    return true;
+  } catch (const nlohmann::json::type_error&) {
+    return false;
+  }
+}
+
+std::string Base64(const std::string& bytes) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                       static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
+    for (int shift : {18, 12, 6, 0}) out += kDigits[(v >> shift) & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// Adds `key` with the readable text, and, when the text is no UTF-8 (a name
+// as a Linux file system may hold it), `key`_raw with its exact bytes as
+// {"bytes": base64}, as ripgrep's JSON does, so a script finds the file.
+void AddText(nlohmann::ordered_json& object, const std::string& key, const std::string& text) {
+  object[key] = text;
+  if (!IsUtf8(text)) object[key + "_raw"] = {{"bytes", Base64(text)}};
+}
+
+// "error" (in the log's language) and "code" (fixed, for scripts) of a
+// reason; both null when there is none.
+void AddReason(nlohmann::ordered_json& object, int err, const std::string& message = {}) {
+  if (err == 0 && message.empty()) {
+    object["error"] = nullptr;
+    object["code"] = nullptr;
+    return;
+  }
+  object["error"] = err ? Reason(err) : message;
+  object["code"] = err ? ReasonCode(err) : "second-opinion-failed";
+}
+
+// A failure that belongs to no fragment: {"failure": {"what": ..., "folder":
+// ..., "error": ..., "code": ...}}.
+void PrintFailure(const char* what, const std::string& folder, int err) {
+  nlohmann::ordered_json failure = {{"what", what}};
+  AddText(failure, "folder", folder);
+  AddReason(failure, err);
+  std::puts(Dump({{"failure", failure}}).c_str());
+  std::fflush(stdout);
+}
+
+// A byte count as the progress line shows it: "512 KiB", "3.25 GiB".
+std::string Size(std::int64_t bytes) {
+  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes);
+  int unit = 0;
+  while (value >= 1024.0 && unit < 4) value /= 1024.0, ++unit;
+  return (unit == 0 ? std::to_string(bytes) : FormatPercent(value)) + " " + units[unit];
 }
 
 struct Options {
@@ -84,6 +154,8 @@ class ConsoleView : public RunView {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    // The progress line stays under the log, visible throughout.
+    DrawProgress(true);
   }
   void ShowStatus(const std::string&) override {}
   void ShowFiles(const FileProgress& progress) override {
@@ -101,21 +173,21 @@ class ConsoleView : public RunView {
       auto text = [](const std::string& s) {
       return s.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s);
     };
-    nlohmann::ordered_json object = {
-        {"name", report.name},
-        {"path", report.path},
-        {"size", report.size >= 0 ? nlohmann::ordered_json(report.size) : nlohmann::ordered_json(nullptr)},
-        {"ext", text(report.ext)},
-        {"action", ActionName(report.action)},
-        {"error", report.error ? nlohmann::ordered_json(Reason(report.error)) : text(report.opinion_error)},
-        // Both answers, so a reader sees where the extension came from.
-        {"rule_ext", text(report.rule_ext)},
-        {"magic_ext", text(report.magic_ext)},
-        {"row", report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr)},
-    };
+    nlohmann::ordered_json object;
+    AddText(object, "name", report.name);
+    AddText(object, "path", report.path);
+    object["size"] = report.size >= 0 ? nlohmann::ordered_json(report.size) : nlohmann::ordered_json(nullptr);
+    object["ext"] = text(report.ext);
+    object["action"] = ActionName(report.action);
+    AddReason(object, report.error, report.opinion_error);
+    // Both answers, so a reader sees where the extension came from.
+    object["rule_ext"] = text(report.rule_ext);
+    object["magic_ext"] = text(report.magic_ext);
+    object["row"] = report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr);
     ClearProgress();
     std::puts(Dump(object).c_str());
     std::fflush(stdout);
+    DrawProgress(true);
   }
 
  private:
@@ -129,7 +201,7 @@ class ConsoleView : public RunView {
                        "  " + FormatPercent(percent) + " %";
     if (scan_.active)
       line += "  " + std::string(Tr(Text::ProgressScan)) + FormatPercent(100.0 * scan_.Fraction()) +
-              " %";
+              " % (" + Size(scan_.read) + " / " + Size(scan_.size) + ")";
     // Blanks over what a longer line before left; no terminal escapes, so
     // every console shows it the same.
     const std::size_t length = line.size();
@@ -141,7 +213,8 @@ class ConsoleView : public RunView {
   }
   void ClearProgress() {
     if (!shown_) return;
-    std::fputs(("\r" + std::string(shown_length_, ' ') + "\r").c_str(), stderr);
+    // Two more blanks: a terminal echoes Ctrl-C as "^C" after the line.
+    std::fputs(("\r" + std::string(shown_length_ + 2, ' ') + "\r").c_str(), stderr);
     std::fflush(stderr);
     shown_ = false;
     shown_length_ = 0;
@@ -175,11 +248,6 @@ std::string SubfolderFor(const std::string& source, std::set<std::string>& taken
   std::string unique = name;
   for (int n = 2; !taken.insert(unique).second; ++n) unique = name + "-" + std::to_string(n);
   return unique;
-}
-
-std::string Join(const std::string& folder, const std::string& name) {
-  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder + name;
-  return folder + "/" + name;
 }
 
 }  // namespace
@@ -273,18 +341,24 @@ int Main(const std::vector<std::string>& args) {
     if (mode == Mode::Neither) {
       target = source;  // nothing is written; the run only needs a folder text
     } else if (sources.size() > 1) {
-      target = Join(output, SubfolderFor(source, taken));
+      target = JoinPath(output, SubfolderFor(source, taken));
       std::error_code ec;
       const std::u8string name(target.begin(), target.end());
       std::filesystem::create_directory(std::filesystem::path(name), ec);
       if (ec) {
-        std::fprintf(stderr, "orvik-cli: %s: %s\n", target.c_str(), Reason(ec.value()).c_str());
+        if (options.json)
+          PrintFailure("create-folder", target, ec.value());
+        else
+          std::fprintf(stderr, "orvik-cli: %s: %s\n", target.c_str(), Reason(ec.value()).c_str());
         ++all.failures;
         continue;
       }
     }
     ConsoleView view(options, {source, target, mode});
     const RunTotals totals = RecoveryRun(view, DefaultFiles(), magic.get());
+    if (options.json && totals.folder_error != 0)
+      PrintFailure(totals.folder_error == kSourceFolderGone ? "source-folder-gone" : "list-folder", source,
+                   totals.folder_error);
     all.files += totals.files;
     all.identified += totals.identified;
     all.failures += totals.failures;

@@ -12,37 +12,54 @@ namespace {
 struct ReasonOf {
   int err;
   Text text;
+  const char* code;  // for scripts: never translated, never changed
 };
 
+// Every reason with a word of its own.
 constexpr ReasonOf kReasons[] = {
-    {EEXIST, Text::ReasonExists},         {ENOENT, Text::ReasonNotFound},
-    {ENOTDIR, Text::ReasonNotDirectory},  {EISDIR, Text::ReasonIsDirectory},
-    {EACCES, Text::ReasonAccessDenied},   {EPERM, Text::ReasonAccessDenied},
-    {EROFS, Text::ReasonReadOnly},        {ENOSPC, Text::ReasonDiskFull},
-    {ENAMETOOLONG, Text::ReasonNameTooLong}, {EIO, Text::ReasonIoError},
-    {EFBIG, Text::ReasonTooLarge},
+    {EEXIST, Text::ReasonExists, "exists"},
+    {ENOENT, Text::ReasonNotFound, "not-found"},
+    {ENOTDIR, Text::ReasonNotDirectory, "not-a-folder"},
+    {EISDIR, Text::ReasonIsDirectory, "is-a-folder"},
+    {EACCES, Text::ReasonAccessDenied, "access-denied"},
+    {EPERM, Text::ReasonAccessDenied, "access-denied"},
+    {EROFS, Text::ReasonReadOnly, "read-only"},
+    {ENOSPC, Text::ReasonDiskFull, "disk-full"},
+    {ENAMETOOLONG, Text::ReasonNameTooLong, "name-too-long"},
+    {EIO, Text::ReasonIoError, "io-error"},
+    {EFBIG, Text::ReasonTooLarge, "too-large"},
 #ifdef EDQUOT  // not in Windows' C runtimes
-    {EDQUOT, Text::ReasonQuota},
+    {EDQUOT, Text::ReasonQuota, "quota"},
 #endif
-    {EILSEQ, Text::ReasonInvalidName},       {EINVAL, Text::ReasonInvalidArgument},
-    {EBUSY, Text::ReasonBusy},               {ETXTBSY, Text::ReasonBusy},
-    {EAGAIN, Text::ReasonTryAgain},          {EWOULDBLOCK, Text::ReasonTryAgain},
-    {EXDEV, Text::ReasonOtherVolume},        {EMFILE, Text::ReasonTooManyOpen},
-    {ENFILE, Text::ReasonTooManyOpen},       {ENOMEM, Text::ReasonOutOfMemory},
-    {ELOOP, Text::ReasonTooManyLinks},       {EMLINK, Text::ReasonTooManyLinks},
-    {EBADF, Text::ReasonBadHandle},          {ENOTEMPTY, Text::ReasonNotEmpty},
-    {EOPNOTSUPP, Text::ReasonNotSupported},  {ENOTSUP, Text::ReasonNotSupported},
-    {ENOSYS, Text::ReasonNotSupported},
-    {ENODEV, Text::ReasonNoDevice},          {ENXIO, Text::ReasonNoDevice},
-    {ETIMEDOUT, Text::ReasonTimedOut},       {EINTR, Text::ReasonInterrupted},
-    {ENOLCK, Text::ReasonNoLocks},
+    {EILSEQ, Text::ReasonInvalidName, "invalid-name"},
+    {EINVAL, Text::ReasonInvalidArgument, "invalid"},
+    {EBUSY, Text::ReasonBusy, "busy"},
+    {ETXTBSY, Text::ReasonBusy, "busy"},
+    {EAGAIN, Text::ReasonTryAgain, "try-again"},
+    {EWOULDBLOCK, Text::ReasonTryAgain, "try-again"},
+    {EXDEV, Text::ReasonOtherVolume, "other-volume"},
+    {EMFILE, Text::ReasonTooManyOpen, "too-many-open"},
+    {ENFILE, Text::ReasonTooManyOpen, "too-many-open"},
+    {ENOMEM, Text::ReasonOutOfMemory, "out-of-memory"},
+    {ELOOP, Text::ReasonTooManyLinks, "too-many-links"},
+    {EMLINK, Text::ReasonTooManyLinks, "too-many-links"},
+    {EBADF, Text::ReasonBadHandle, "bad-handle"},
+    {ENOTEMPTY, Text::ReasonNotEmpty, "not-empty"},
+    {EOPNOTSUPP, Text::ReasonNotSupported, "not-supported"},
+    {ENOTSUP, Text::ReasonNotSupported, "not-supported"},
+    {ENOSYS, Text::ReasonNotSupported, "not-supported"},
+    {ENODEV, Text::ReasonNoDevice, "no-device"},
+    {ENXIO, Text::ReasonNoDevice, "no-device"},
+    {ETIMEDOUT, Text::ReasonTimedOut, "timed-out"},
+    {EINTR, Text::ReasonInterrupted, "interrupted"},
+    {ENOLCK, Text::ReasonNoLocks, "no-locks"},
 #ifdef ESTALE  // not in Windows' C runtimes
-    {ESTALE, Text::ReasonStale},
+    {ESTALE, Text::ReasonStale, "stale"},
 #endif
-    {kOutputFolderMissing, Text::ReasonOutputFolderMissing},
-    {kNoSourceFolder, Text::ReasonNoSourceFolder},
-    {kNoOutputFolder, Text::ReasonNoOutputFolder},
-    {kSourceFolderGone, Text::ReasonNotFound},
+    {kOutputFolderMissing, Text::ReasonOutputFolderMissing, "output-folder-missing"},
+    {kNoSourceFolder, Text::ReasonNoSourceFolder, "no-source-folder"},
+    {kNoOutputFolder, Text::ReasonNoOutputFolder, "no-output-folder"},
+    {kSourceFolderGone, Text::ReasonNotFound, "source-folder-gone"},
 };
 
 }  // namespace
@@ -50,6 +67,13 @@ constexpr ReasonOf kReasons[] = {
 std::string GetLangText(int entry) {
   if (entry < 0 || entry > static_cast<int>(Text::IdentifiedAfter)) return {};
   return std::string(Tr(static_cast<Text>(entry)));
+}
+
+std::string ReasonCode(int err) {
+  for (const ReasonOf& r : kReasons)
+    if (r.err == err) return r.code;
+  if (err >= kWindowsErrorBase) return "windows-error-" + std::to_string(err - kWindowsErrorBase);
+  return "error-" + std::to_string(err);
 }
 
 std::string Reason(int err) {

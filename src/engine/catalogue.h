@@ -31,6 +31,10 @@ std::string SourceGoneLine(const std::string& folder);
 // "\xNN"; everything else as it is.
 std::string Printable(std::string_view text);
 
+// A fixed, untranslated code for a reason, for scripts: "access-denied",
+// "not-found", "disk-full"..., "windows-error-N" or "error-N".
+std::string ReasonCode(int err);
+
 // The reason for an errno value, in the current language; an unknown one is
 // given with its number and the system's own description.
 std::string Reason(int err);

@@ -251,6 +251,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   int list_error = 0;
   totals.files = CountEntries(files, view.Settings().source, list_error);
   totals.listed = list_error == 0;
+  totals.folder_error = list_error;
   bar.SetTotal(totals.files);
   view.HandleInput();
   view.AppendLog(std::to_string(totals.files) + std::string(Tr(Text::FilesFound)));
@@ -265,7 +266,8 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   const std::string listed = view.Settings().source;
   const bool listed_ok = files.ListChk(listed, names);
   if (!listed_ok && !list_error) {
-    view.AppendLog(FolderFailureLine(listed, errno));
+    totals.folder_error = errno;
+    view.AppendLog(FolderFailureLine(listed, totals.folder_error));
     totals.listed = false;
   }
   if (listed_ok && !names.empty()) {
@@ -284,6 +286,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
       if (report.error == kSourceFolderGone) {
         view.AppendLog(SourceGoneLine(view.Settings().source));
         totals.listed = false;
+        totals.folder_error = kSourceFolderGone;
         break;
       }
       bar.Step();

@@ -63,6 +63,7 @@ struct RunTotals {
   int identified = 0;
   int failures = 0;  // fragments whose read, copy, move or second opinion failed
   bool listed = true;    // false also when the source folder vanished midway
+  int folder_error = 0;  // why not: an errno value, or kSourceFolderGone
   bool refused = false;  // a folder field was empty: nothing was done
   bool stopped = false;  // the front end asked the run to stop early
 };

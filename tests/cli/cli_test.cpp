@@ -156,6 +156,84 @@ TEST(Cli, ExitStatuses) {
   EXPECT_EQ(Cli({"--version"}).out, std::string("orvik-cli ") + ORVIK_VERSION "\n");
 }
 
+// Every failure the text log says, or that ends a run, is a JSON object
+// too, with the reason in the log's language and a fixed code for scripts.
+TEST(Cli, JsonSaysEveryFailure) {
+  TempDir root, src, out;
+  WriteFile(src / "A.CHK", kJpeg + "new");
+  WriteFile(out / "A.CHK.jpg", "something else");
+  WriteFile(root / "a file", "not a folder");
+  struct Case {
+    const char* what;
+    Lines args;
+    int status;
+    std::string failure_what, folder, code, error;  // the failure object, if one is expected
+    std::string fragment_code;                      // a fragment's code, if one is expected
+  };
+  const std::vector<Case> cases = {
+      {"missing source", {"--json", "--lang", "de", "identify", root / "missing"}, 2,
+       "list-folder", root / "missing", "not-found", "nicht gefunden", ""},
+      {"several sources, a subfolder that cannot be made",
+       {"--json", "--lang", "en", "copy", src.path(), src.path(), root / "a file"}, 1,
+       "create-folder", root / "a file/" + src.path().substr(src.path().find_last_of('/') + 1),
+       "not-a-folder", "not a directory", ""},
+      {"a copy that meets another file", {"--json", "--lang", "de", "copy", src.path(), out.path()}, 1,
+       "", "", "", "", "exists"},
+  };
+  for (const Case& c : cases) {
+    const Result r = Cli(c.args);
+    EXPECT_EQ(r.status, c.status) << c.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.err, "") << c.what;
+    bool failure_seen = false, fragment_seen = false;
+    for (const std::string& line : r.lines()) {
+      const auto object = nlohmann::json::parse(line);
+      if (object.contains("failure")) {
+        const auto& f = object["failure"];
+        EXPECT_EQ(f["what"], c.failure_what) << c.what;
+        if (!failure_seen) EXPECT_EQ(f["folder"], c.folder) << c.what;  // the first; others are "-2"...
+        failure_seen = true;
+        EXPECT_EQ(f["code"], c.code) << c.what;
+        EXPECT_EQ(f["error"], c.error) << c.what;
+      } else if (object.contains("name") && !object["code"].is_null()) {
+        fragment_seen = true;
+        EXPECT_EQ(object["code"], c.fragment_code) << c.what;
+        EXPECT_EQ(object["error"], "Datei existiert bereits") << c.what;
+      }
+    }
+    EXPECT_EQ(failure_seen, !c.failure_what.empty()) << c.what << "\n" << r.out;
+    EXPECT_EQ(fragment_seen, !c.fragment_code.empty()) << c.what << "\n" << r.out;
+    EXPECT_TRUE(nlohmann::json::parse(r.lines().back()).contains("statistics")) << c.what;
+  }
+}
+
+// A name that is no UTF-8 keeps its exact bytes beside the readable form,
+// and a newline in a name never splits a log line.
+TEST(Cli, NamesThatBreakLinesOrAreNoUtf8) {
+  TempDir src;
+  const std::string latin1 = "Gr\xF6\xDF" "e.CHK";  // ISO 8859-1, as an old stick may hold it
+  const std::string newline = "A\nB.CHK";
+  WriteFile(src / latin1, "%PDF-1.4");
+  WriteFile(src / newline, "%PDF-1.4");
+
+  const Result json = Cli({"--json", "identify", src.path()});
+  ASSERT_EQ(json.status, 0) << json.err;
+  bool latin1_seen = false;
+  for (const std::string& line : json.lines()) {
+    const auto object = nlohmann::json::parse(line);
+    if (!object.contains("name_raw")) continue;
+    latin1_seen = true;
+    EXPECT_EQ(object["name_raw"]["bytes"], "R3L232UuQ0hL");  // base64 of the name's bytes
+    EXPECT_TRUE(object.contains("path_raw"));
+  }
+  EXPECT_TRUE(latin1_seen) << json.out;
+
+  const Result text = Cli({"--lang", "en", "identify", src.path()});
+  ASSERT_EQ(text.status, 0) << text.err;
+  const Lines lines = text.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " --> A\\nB.CHK identified as .pdf"), lines.end()) << text.out;
+  EXPECT_EQ(lines.size(), 13u) << "one line per identified fragment";
+}
+
 // A fragment per pattern of every header row, identified by the command
 // line exactly as the chain answers for its header.
 TEST(Cli, JsonTellsEachFragmentAndEndsWithTheStatistics) {

@@ -24,8 +24,8 @@ namespace orvik {
 inline constexpr int kWindowsErrorBase = 1 << 16;
 
 // folder + the system's separator + name: the one way paths are joined.
-// POSIX always puts "/" between them; Windows puts "\\" unless the folder
-// already ends in "\\" or "/".
+// "/" on POSIX, "\\" on Windows, none added after a separator the folder
+// already ends in ("/", and on Windows also "\\").
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // An open file of the native layer: a descriptor, or a HANDLE's bits.

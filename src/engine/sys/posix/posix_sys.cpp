@@ -154,7 +154,9 @@ std::string PosixSys::ProcessTag() { return std::to_string(::getpid()); }
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path;
   path.reserve(folder.size() + 1 + name.size());
-  path.append(folder).append(1, '/').append(name);
+  path.append(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
   return path;
 }
 
