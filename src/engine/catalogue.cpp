@@ -53,6 +53,7 @@ constexpr ReasonOf kReasons[] = {
     {ETIMEDOUT, Text::ReasonTimedOut, "timed-out"},
     {EINTR, Text::ReasonInterrupted, "interrupted"},
     {ENOLCK, Text::ReasonNoLocks, "no-locks"},
+    {ECANCELED, Text::ReasonStopped, "stopped"},
 #ifdef ESTALE  // not in Windows' C runtimes
     {ESTALE, Text::ReasonStale, "stale"},
 #endif

@@ -252,7 +252,12 @@ int SysFiles::CopyToTemp(const std::string& src, const std::string& dir, bool fl
     if (n == 0) break;
     if (int err = WriteAll(sys_, temp.handle, buf.get(), n)) return fail(err);
     at += static_cast<std::int64_t>(n);
-    if (at < info.size) HandleInput();
+    if (at < info.size) {
+      HandleInput();
+      // A stop request ends a copy of many gigabytes within a block; what
+      // it wrote goes, the fragment stays.
+      if (StopRequested()) return fail(ECANCELED);
+    }
   }
   if (flush)
     if (int err = sys_.Flush(temp.handle)) return fail(err);
@@ -401,6 +406,7 @@ int SysFiles::CompareWithExisting(const std::string& src, const std::string& dst
     if (na < capacity) return 0;
     at += static_cast<std::int64_t>(na);
     HandleInput();
+    if (StopRequested()) return ECANCELED;
   }
 }
 

@@ -81,13 +81,22 @@ class FileServices {
     return std::exchange(handle_input_, std::move(handle_input));
   }
 
+  // What tells a long copy or comparison to stop early (between blocks): it
+  // then fails with ECANCELED, having removed what it wrote. Returns the
+  // one it replaces.
+  std::function<bool()> SetStopRequested(std::function<bool()> stop_requested) {
+    return std::exchange(stop_requested_, std::move(stop_requested));
+  }
+
  protected:
   void HandleInput() const {
     if (handle_input_) handle_input_();
   }
+  bool StopRequested() const { return stop_requested_ && stop_requested_(); }
 
  private:
   std::function<void()> handle_input_;
+  std::function<bool()> stop_requested_;
 };
 
 // The file services over a native layer.

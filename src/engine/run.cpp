@@ -233,11 +233,17 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   // Listing a folder of 100,000 entries or copying a fragment of many
   // gigabytes lets the front end handle input meanwhile, as the run does
   // between files.
+  // A stop request cuts such a copy short too.
   struct RestoreHandleInput {
     FileServices& files;
     std::function<void()> before;
-    ~RestoreHandleInput() { files.SetHandleInput(std::move(before)); }
-  } restore{files, files.SetHandleInput([&view] { view.HandleInput(); })};
+    std::function<bool()> stop_before;
+    ~RestoreHandleInput() {
+      files.SetHandleInput(std::move(before));
+      files.SetStopRequested(std::move(stop_before));
+    }
+  } restore{files, files.SetHandleInput([&view] { view.HandleInput(); }),
+            files.SetStopRequested([&view] { return view.StopRequested(); })};
 
   view.ClearLog();
   view.AppendLog(std::string(Tr(Text::Working)));
@@ -283,6 +289,10 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
+      if (report.error == ECANCELED) {  // a stop request cut its copy short
+        totals.stopped = true;
+        break;
+      }
       if (report.error == kSourceFolderGone) {
         view.AppendLog(SourceGoneLine(view.Settings().source));
         totals.listed = false;

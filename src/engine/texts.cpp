@@ -105,6 +105,8 @@ constexpr Entry kTable[] = {
     {Text::ReasonStale, "Netzwerkdatei nicht mehr gültig", "stale network file handle"},
     {Text::ReasonInterrupted, "unterbrochen", "interrupted"},
     {Text::ReasonNoLocks, "keine Sperren verfügbar", "no locks available"},
+    {Text::ReasonStopped, "angehalten, bevor es fertig war; nichts verändert",
+     "stopped before it was finished; nothing changed"},
 };
 
 constexpr std::size_t kCount = static_cast<std::size_t>(Text::Count);

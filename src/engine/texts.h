@@ -106,6 +106,7 @@ enum class Text {
   ReasonStale,
   ReasonInterrupted,
   ReasonNoLocks,
+  ReasonStopped,
 
   Count
 };

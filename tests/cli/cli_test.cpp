@@ -190,7 +190,9 @@ TEST(Cli, JsonSaysEveryFailure) {
       if (object.contains("failure")) {
         const auto& f = object["failure"];
         EXPECT_EQ(f["what"], c.failure_what) << c.what;
-        if (!failure_seen) EXPECT_EQ(f["folder"], c.folder) << c.what;  // the first; others are "-2"...
+        if (!failure_seen) {  // the first; others are "-2"...
+          EXPECT_EQ(f["folder"], c.folder) << c.what;
+        }
         failure_seen = true;
         EXPECT_EQ(f["code"], c.code) << c.what;
         EXPECT_EQ(f["error"], c.error) << c.what;

@@ -329,6 +329,26 @@ TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
   EXPECT_EQ(view.log[10], "Quote: 100.00 %");
 }
 
+// A stop request in the middle of a large copy cuts it short: the fragment
+// stays, nothing is left in the output folder, one line says so, and the
+// statistics follow.
+TEST_F(Run, StopDuringALargeCopyEndsItAndLeavesNothing) {
+  const std::string big = Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x');
+  WriteFile(src / "BIG.CHK", big);
+  WriteFile(src / "SMALL.CHK", "%PDF-1.4 body");
+  view.mode = Mode::Copy;
+  view.on_events = [&] {
+    if (view.log.back().starts_with(" --> BIG.CHK")) view.stop = true;
+  };
+  const RunTotals totals = RecoveryRun(view, DefaultFiles());
+  EXPECT_TRUE(totals.stopped);
+  EXPECT_EQ(view.log[4], " !! Kopieren fehlgeschlagen: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)");
+  EXPECT_EQ(view.log[5], "--------------------------");
+  EXPECT_EQ(ReadFile(src / "BIG.CHK"), big);
+  EXPECT_TRUE(Exists(src / "SMALL.CHK"));
+  EXPECT_TRUE(Entries(out.path()).empty());
+}
+
 // A source folder that vanishes midway (a stick pulled out) is said once,
 // and the run ends there with the statistics; not one line per fragment.
 TEST_F(Run, SourceFolderThatVanishesIsSaidOnce) {

@@ -57,6 +57,7 @@ class RecordingView : public RunView {
   std::vector<FileReport> reports;
   int events = 0;
   std::function<void()> on_events;  // runs inside HandleInput, like a click would
+  bool stop = false;                // what StopRequested answers
 
   RunSettings Settings() override { return {source, output, mode}; }
   void ClearLog() override { log.clear(); }
@@ -81,6 +82,7 @@ class RecordingView : public RunView {
     ++events;
     if (on_events) on_events();
   }
+  bool StopRequested() override { return stop; }
   void FileDone(const FileReport& report) override { reports.push_back(report); }
 };
 
