@@ -1395,36 +1395,4 @@ std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* obser
   return walk.Run();
 }
 
-namespace {
-
-// The rules of the last few lists scanned by list: callers that scan many
-// files for one list (tests, tools) prepare it once. A handful of rules at
-// most, whatever lists come along; a rule in use outlives its eviction.
-std::shared_ptr<const ScanRule> RuleFor(const std::vector<std::string>& patterns) {
-  constexpr std::size_t kKept = 4;
-  static std::mutex mutex;
-  static std::vector<std::shared_ptr<const ScanRule>> recent;  // most recent first
-  std::lock_guard lock(mutex);
-  for (auto it = recent.begin(); it != recent.end(); ++it) {
-    if ((*it)->patterns() != patterns) continue;
-    std::rotate(recent.begin(), it, it + 1);
-    return recent.front();
-  }
-  if (recent.size() == kKept) recent.pop_back();
-  recent.insert(recent.begin(), std::make_shared<const ScanRule>(patterns));
-  return recent.front();
-}
-
-}  // namespace
-
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer) {
-  return ScanFile(file, *RuleFor(patterns), observer, ScanOptions{});
-}
-
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer, const ScanOptions& options) {
-  return ScanFile(file, *RuleFor(patterns), observer, options);
-}
-
 }  // namespace orvik

@@ -102,11 +102,4 @@ bool HyperscanBuilt();
 std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer = nullptr,
                       const ScanOptions& options = {});
 
-// The same for a list given as such; the last few lists are kept prepared,
-// so scanning many files for one list prepares it once.
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer = nullptr);
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer, const ScanOptions& options);
-
 }  // namespace orvik
