@@ -53,21 +53,15 @@ struct ScanOptions {
   bool portable = false;
   // Whether a second thread reads the next blocks while this one searches.
   // By default it does once reads of large blocks have been slow, as from a
-  // hard disk, a USB stick or a network share: there the search hides behind
-  // the reading. A block from the page cache is a copy in memory, which this
-  // thread makes as fast as a second one would on a busy machine, and small
-  // blocks would cost more to hand over than they take to read. Tests force
-  // it on to reach the hand-over's edges with tiny blocks.
+  // hard disk, a USB stick or a network share (block_source.h says why).
+  // Tests force it on to reach the hand-over's edges with tiny blocks.
   enum class ReadAhead { kWhenSlow, kAlways, kNever };
   ReadAhead read_ahead = ReadAhead::kWhenSlow;
   // Whether a second thread searches parts of the file while this one
   // searches others. By default it does for files of 4 MiB and more where
-  // the processor has a second core, once a read has come fast (the page
-  // cache, a fast disk): there reading is mostly the copy out of the page
-  // cache, which each thread makes for its own part, so both the copies and
-  // the searches run side by side. It stops taking parts once reads come
-  // slowly, since a disk serves one reader in order best. Tests force it on
-  // with small parts to reach the parts' edges.
+  // the processor has a second core, once a read has come fast (the walk in
+  // scan.cpp says why and how). Tests force it on with small parts to reach
+  // the parts' edges.
   enum class Split { kWhenWorthIt, kAlways, kNever };
   Split split = Split::kWhenWorthIt;
   // Bytes from one part's start to the next one's, rounded down to whole
