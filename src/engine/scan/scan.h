@@ -53,21 +53,15 @@ struct ScanOptions {
   bool portable = false;
   // Whether a second thread reads the next blocks while this one searches.
   // By default it does once reads of large blocks have been slow, as from a
-  // hard disk, a USB stick or a network share: there the search hides behind
-  // the reading. A block from the page cache is a copy in memory, which this
-  // thread makes as fast as a second one would on a busy machine, and small
-  // blocks would cost more to hand over than they take to read. Tests force
-  // it on to reach the hand-over's edges with tiny blocks.
+  // hard disk, a USB stick or a network share (block_source.h says why).
+  // Tests force it on to reach the hand-over's edges with tiny blocks.
   enum class ReadAhead { kWhenSlow, kAlways, kNever };
   ReadAhead read_ahead = ReadAhead::kWhenSlow;
   // Whether a second thread searches parts of the file while this one
   // searches others. By default it does for files of 4 MiB and more where
-  // the processor has a second core, once a read has come fast (the page
-  // cache, a fast disk): there reading is mostly the copy out of the page
-  // cache, which each thread makes for its own part, so both the copies and
-  // the searches run side by side. It stops taking parts once reads come
-  // slowly, since a disk serves one reader in order best. Tests force it on
-  // with small parts to reach the parts' edges.
+  // the processor has a second core, once a read has come fast (the walk in
+  // scan.cpp says why and how). Tests force it on with small parts to reach
+  // the parts' edges.
   enum class Split { kWhenWorthIt, kAlways, kNever };
   Split split = Split::kWhenWorthIt;
   // Bytes from one part's start to the next one's, rounded down to whole
@@ -101,12 +95,5 @@ bool HyperscanBuilt();
 // on which thread searched what. `file` is then read from two threads at once.
 std::int32_t ScanFile(InputFile& file, const ScanRule& rule, ScanObserver* observer = nullptr,
                       const ScanOptions& options = {});
-
-// The same for a list given as such; the last few lists are kept prepared,
-// so scanning many files for one list prepares it once.
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer = nullptr);
-std::int32_t ScanFile(InputFile& file, const std::vector<std::string>& patterns,
-                      ScanObserver* observer, const ScanOptions& options);
 
 }  // namespace orvik

@@ -107,19 +107,24 @@ MemoryFile FaultyFile(const std::string& data, const Faults& f) {
 }
 
 // ScanFile in every way, each compared with the reference walk over the same file.
-void ExpectAgrees(const std::string& data, const std::vector<std::string>& patterns,
-                  const Faults& faults = {}) {
+void ExpectAgrees(const std::string& data, const ScanRule& rule, const Faults& faults = {}) {
   MemoryFile ref_file = FaultyFile(data, faults);
-  const std::int32_t expected = ReferenceWalk(ref_file, patterns);
+  const std::int32_t expected = ReferenceWalk(ref_file, rule.patterns());
   for (const ScanOptions& way : AllWays()) {
     MemoryFile file = FaultyFile(data, faults);
-    EXPECT_EQ(ScanFile(file, patterns, nullptr, way), expected) << Describe(way);
+    EXPECT_EQ(ScanFile(file, rule, nullptr, way), expected) << Describe(way);
   }
 }
 
 // Row 37's list: L = 8, so chunk k starts at byte 247k and covers the digits
 // [494k, 494k + 512).
 const std::vector<std::string> kRiff = {"415649", "57415645"};  // AVI, WAVE
+
+// The same prepared once for every test, as the run prepares each row's list.
+const ScanRule& RiffRule() {
+  static const ScanRule rule(kRiff);
+  return rule;
+}
 
 struct EdgeCase {
   const char* name;
@@ -173,12 +178,13 @@ TEST(DeepScan, EdgeCases) {
     SCOPED_TRACE(c.name);
     MemoryFile ref_file(c.data);
     ASSERT_EQ(ReferenceWalk(ref_file, c.patterns), c.expected) << "reference walk";
+    const ScanRule rule(c.patterns);
     for (const ScanOptions& way : AllWays()) {
       MemoryFile file(c.data);
-      EXPECT_EQ(ScanFile(file, c.patterns, nullptr, way), c.expected) << Describe(way);
+      EXPECT_EQ(ScanFile(file, rule, nullptr, way), c.expected) << Describe(way);
     }
     MemoryFile tiny_blocks(c.data);
-    EXPECT_EQ(ScanFile(tiny_blocks, c.patterns, nullptr, {4, false}), c.expected) << "block 4";
+    EXPECT_EQ(ScanFile(tiny_blocks, rule, nullptr, {4, false}), c.expected) << "block 4";
   }
 }
 
@@ -201,9 +207,10 @@ TEST(DeepScan, InvalidListsGiveMinusOneWithoutReading) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const ScanRule rule(c.patterns);
     for (const ScanOptions& way : AllWays()) {
       MemoryFile file(Canvas(1000, 'A').Bytes());
-      EXPECT_EQ(ScanFile(file, c.patterns, nullptr, way), -1);
+      EXPECT_EQ(ScanFile(file, rule, nullptr, way), -1);
       EXPECT_EQ(file.reads(), 0);
     }
   }
@@ -212,27 +219,27 @@ TEST(DeepScan, InvalidListsGiveMinusOneWithoutReading) {
 TEST(DeepScan, LongestAllowedPatternAdvancesOneByteAChunk) {
   const std::string longest(254, 'B');
   // 127 bytes of BB whole only from chunk 1 on: the walk advances by one byte.
-  ExpectAgrees(Canvas(700).Put(260, longest).Bytes(), {longest, "0B"});
-  ExpectAgrees(Canvas(700).Put(261, longest).Bytes(), {"0B", longest});
-  ExpectAgrees(Canvas(700).Put(400, longest).Bytes(), {longest});
+  ExpectAgrees(Canvas(700).Put(260, longest).Bytes(), ScanRule({longest, "0B"}));
+  ExpectAgrees(Canvas(700).Put(261, longest).Bytes(), ScanRule({"0B", longest}));
+  ExpectAgrees(Canvas(700).Put(400, longest).Bytes(), ScanRule({longest}));
 }
 
 TEST(DeepScan, ReadErrorEndsTheData) {
   const std::string data = Canvas(5000).Put(6000, "57415645").Bytes();  // WAVE at byte 3000
   for (std::int64_t fail_from : {0, 1, 255, 256, 2999, 3003, 3004, 4096}) {
     SCOPED_TRACE("reads fail from byte " + std::to_string(fail_from));
-    ExpectAgrees(data, kRiff, {fail_from});
+    ExpectAgrees(data, RiffRule(), {fail_from});
     MemoryFile file(data, fail_from);
-    EXPECT_EQ(ScanFile(file, kRiff), fail_from >= 3004 ? 1 : -1);
+    EXPECT_EQ(ScanFile(file, RiffRule()), fail_from >= 3004 ? 1 : -1);
     // A bad spot of ten bytes, failing or reading as the end of the file:
     // the walk ends there though the data after it reads again, so no part
     // searched beyond it may count.
     for (std::int64_t result : {-1, 0}) {
       const Faults spot{fail_from, fail_from + 10, result};
-      ExpectAgrees(data, kRiff, spot);
+      ExpectAgrees(data, RiffRule(), spot);
       for (bool portable : {false, true}) {
         MemoryFile split_file = FaultyFile(data, spot);
-        EXPECT_EQ(ScanFile(split_file, kRiff, nullptr, SplitWay(64, portable, 500)),
+        EXPECT_EQ(ScanFile(split_file, RiffRule(), nullptr, SplitWay(64, portable, 500)),
                   fail_from >= 3004 ? 1 : -1)
             << "bad spot reading " << result;
       }
@@ -342,18 +349,19 @@ TEST(DeepScan, AgreesWithTheWalkOnRandomFiles) {
   // Each list serves several files: compiling a list costs more than a scan.
   for (int list = 0; list < 300; ++list) {
     cases.NewList();
+    const ScanRule rule(cases.patterns());
     for (int n = 0; n < 5; ++n) {
       std::int64_t fail_from = -1;
       std::string what;
       const std::string data = cases.NewFile(fail_from, what);
       SCOPED_TRACE("list " + std::to_string(list) + " file " + std::to_string(n) + ": " + what);
-      ExpectAgrees(data, cases.patterns(), {fail_from});
+      ExpectAgrees(data, rule, {fail_from});
       if (fail_from >= 0) {
         // The same reads failing only up to some byte, or reading as the end there.
         const auto to = fail_from + 1 + static_cast<std::int64_t>(spots() % 600);
         const std::int64_t result = spots() % 2 == 0 ? -1 : 0;
         SCOPED_TRACE("up to " + std::to_string(to) + ", reading " + std::to_string(result));
-        ExpectAgrees(data, cases.patterns(), {fail_from, to, result});
+        ExpectAgrees(data, rule, {fail_from, to, result});
       }
       if (::testing::Test::HasFailure()) return;  // one case in full says more than a thousand
     }
@@ -545,7 +553,7 @@ TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
   std::string data = Canvas(4 << 20).Put(20, "415649").Bytes();
   for (bool portable : {false, true}) {
     MemoryFile file(data);
-    EXPECT_EQ(ScanFile(file, kRiff, nullptr, one_pass(portable)), 0);
+    EXPECT_EQ(ScanFile(file, RiffRule(), nullptr, one_pass(portable)), 0);
     EXPECT_EQ(file.furthest(), 64 << 10);
   }
   // WAVE found in the first block, but its chunk (247·265 = 65455 ..
@@ -553,7 +561,7 @@ TEST(DeepScan, StopsReadingOnceNothingLaterCanChangeTheAnswer) {
   data = Canvas(4 << 20).Put(2 * 65500, "57415645").Put(2 * 65600, "415649").Bytes();
   for (bool portable : {false, true}) {
     MemoryFile file(data);
-    EXPECT_EQ(ScanFile(file, kRiff, nullptr, one_pass(portable)), 0);
+    EXPECT_EQ(ScanFile(file, RiffRule(), nullptr, one_pass(portable)), 0);
     // A slow first block (a busy machine) makes the second one smaller, so
     // the end lies anywhere from the chunk's end to the second full block.
     EXPECT_GE(file.furthest(), 247 * 265 + 256);
@@ -624,7 +632,7 @@ TEST(DeepScan, ObserverOnEveryWayOut) {
         SCOPED_TRACE(Describe(way));
         MemoryFile file(c.data, c.fail_from);
         Recorder recorder;
-        EXPECT_EQ(ScanFile(file, kRiff, &recorder, way), c.expected);
+        EXPECT_EQ(ScanFile(file, RiffRule(), &recorder, way), c.expected);
         const auto size = static_cast<std::int64_t>(c.data.size());
         recorder.ExpectWellFormed(size);
         EXPECT_EQ(recorder.Count('F'), 1);
@@ -685,7 +693,7 @@ TEST(DeepScan, SplitSearchesOnTwoThreadsAndTalksToTheWindowOnOne) {
   for (bool portable : {false, true}) {
     TwoReaders file(data);
     ThreadRecorder recorder;
-    EXPECT_EQ(ScanFile(file, kRiff, &recorder, SplitWay(4096, portable, 20000)), 1);
+    EXPECT_EQ(ScanFile(file, RiffRule(), &recorder, SplitWay(4096, portable, 20000)), 1);
     EXPECT_EQ(file.Readers(), 2u);
     EXPECT_FALSE(recorder.elsewhere);
     recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
@@ -710,7 +718,7 @@ TEST(DeepScan, ExceptionFromTheWindowEndsTheScanCleanly) {
       SCOPED_TRACE(Describe(way));
       MemoryFile file(data);
       Throws recorder;
-      EXPECT_THROW(ScanFile(file, kRiff, &recorder, way), std::runtime_error);
+      EXPECT_THROW(ScanFile(file, RiffRule(), &recorder, way), std::runtime_error);
       EXPECT_EQ(recorder.Count('F'), 1);
       EXPECT_EQ(recorder.events.back().kind, 'F');
     }
@@ -735,7 +743,7 @@ TEST(DeepScan, WindowGetsItsTurnAfterEveryMegabyte) {
   // own blocks and at least every 10 ms while the helper searches.
   ScanOptions one_pass;
   one_pass.split = Split::kNever;
-  EXPECT_EQ(ScanFile(file, kRiff, &recorder, one_pass), -1);
+  EXPECT_EQ(ScanFile(file, RiffRule(), &recorder, one_pass), -1);
   EXPECT_LE(file.largest, std::size_t{1} << 20);
   EXPECT_GE(recorder.Count('I'), 6);
   recorder.ExpectWellFormed(size);
@@ -800,7 +808,7 @@ TEST(DeepScan, WindowGetsItsTurnWhileTheOtherThreadSearches) {
   for (bool portable : {false, true}) {
     HeldHelper file(data);
     TurnRecorder recorder(file);
-    EXPECT_EQ(ScanFile(file, kRiff, &recorder, SplitWay(1 << 16, portable, 1 << 16)), 1);
+    EXPECT_EQ(ScanFile(file, RiffRule(), &recorder, SplitWay(1 << 16, portable, 1 << 16)), 1);
     EXPECT_TRUE(file.released()) << "the window had fewer than " << kTurns << " turns";
     EXPECT_GE(recorder.Count('I'), kTurns);
     recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
@@ -825,11 +833,11 @@ TEST(DeepScan, SlowReadsGetSmallerBlocksAndTheSameAnswer) {
   data.replace(data.size() - 100, 4, "WAVE");
   data.replace(data.size() / 2, 4, "WAVE");
   MemoryFile fast(data);
-  const std::int32_t expected = ScanFile(fast, kRiff, nullptr, {1 << 20, false});
+  const std::int32_t expected = ScanFile(fast, RiffRule(), nullptr, {1 << 20, false});
   ASSERT_EQ(expected, 1);
   SlowFile slow(data);
   Recorder recorder;
-  EXPECT_EQ(ScanFile(slow, kRiff, &recorder, {1 << 20, false}), expected);
+  EXPECT_EQ(ScanFile(slow, RiffRule(), &recorder, {1 << 20, false}), expected);
   recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
   ASSERT_GE(slow.asked.size(), 2u);
   EXPECT_EQ(slow.asked.front(), std::size_t{1} << 20);
@@ -866,7 +874,7 @@ TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
   for (bool portable : {false, true}) {
     SlowFile file(data);
     ThreadRecorder recorder;
-    EXPECT_EQ(ScanFile(file, kRiff, &recorder, {1 << 20, portable}), 1);
+    EXPECT_EQ(ScanFile(file, RiffRule(), &recorder, {1 << 20, portable}), 1);
     recorder.ExpectWellFormed(static_cast<std::int64_t>(data.size()));
     EXPECT_FALSE(recorder.elsewhere);
     ASSERT_GE(file.readers.size(), 3u);
@@ -879,7 +887,8 @@ TEST(DeepScan, SlowDeviceIsReadAheadAndTheWindowStaysOnItsThread) {
 TEST(DeepScan, InvalidListTellsTheObserverNothing) {
   MemoryFile file(Canvas(100).Bytes());
   Recorder recorder;
-  EXPECT_EQ(ScanFile(file, {""}, &recorder), -1);
+  const ScanRule empty_pattern({""});
+  EXPECT_EQ(ScanFile(file, empty_pattern, &recorder), -1);
   EXPECT_TRUE(recorder.events.empty());
 }
 
@@ -891,14 +900,15 @@ TEST(DeepScan, ScanFromTheWindowsTurnLeavesTheRunningScanIntact) {
       Recorder::HandleInput();
       static const std::string kOther =
           Canvas(50000).Put(60001, "4D6963726F736F667420576F7264").Bytes();
+      static const ScanRule kOtherList({std::string(76, 'E'), "4D6963726F736F667420576F7264"});
       MemoryFile other(kOther);
-      inner.push_back(ScanFile(other, {std::string(76, 'E'), "4D6963726F736F667420576F7264"}));
+      inner.push_back(ScanFile(other, kOtherList));
     }
     std::vector<std::int32_t> inner;
   };
   MemoryFile file(Canvas(100000).Put(150001, "57415645").Bytes());
   Nested nested;
-  EXPECT_EQ(ScanFile(file, kRiff, &nested, {4096, false}), 1);
+  EXPECT_EQ(ScanFile(file, RiffRule(), &nested, {4096, false}), 1);
   EXPECT_GT(nested.inner.size(), 10u);
   for (std::int32_t found : nested.inner) EXPECT_EQ(found, 1);
 }
@@ -963,7 +973,7 @@ TEST(DeepScan, FileLongerThanItsSizeSaidIsReadToItsEnd) {
     SCOPED_TRACE("size says " + std::to_string(claimed));
     Understated file(data, claimed);
     Recorder recorder;
-    EXPECT_EQ(ScanFile(file, kRiff, &recorder, {4096, false}), 1);
+    EXPECT_EQ(ScanFile(file, RiffRule(), &recorder, {4096, false}), 1);
     recorder.ExpectWellFormed(std::max<std::int64_t>(claimed, 0));
   }
 }
@@ -978,7 +988,7 @@ TEST(DeepScan, ReadsShortOfTheEndDoNotEndTheData) {
     }
   };
   Trickle file(Canvas(10000).Put(6001, "57415645").Bytes());
-  EXPECT_EQ(ScanFile(file, kRiff, nullptr, {4096, false}), 1);
+  EXPECT_EQ(ScanFile(file, RiffRule(), nullptr, {4096, false}), 1);
 }
 
 TEST(DeepScan, FindsPatternBeyondTwoGibibytes) {
@@ -995,7 +1005,7 @@ TEST(DeepScan, FindsPatternBeyondTwoGibibytes) {
   auto file = DefaultFiles().OpenRead(path);
   ASSERT_TRUE(file);
   Recorder recorder;
-  EXPECT_EQ(ScanFile(*file, kRiff, &recorder), 1);
+  EXPECT_EQ(ScanFile(*file, RiffRule(), &recorder), 1);
   recorder.ExpectWellFormed(size);
 }
 

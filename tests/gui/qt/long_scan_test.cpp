@@ -95,7 +95,7 @@ class LongScanTest : public QObject {
       if (row.number == 36) banners.assign(row.list.begin(), row.list.end());
     auto big = orvik::DefaultFiles().OpenRead(QFile::encodeName(source + "/BIG.CHK").toStdString());
     QVERIFY(big);
-    QCOMPARE(orvik::ScanFile(*big, banners), 2);  // Microsoft Excel
+    QCOMPARE(orvik::ScanFile(*big, orvik::ScanRule(banners)), 2);  // Microsoft Excel
     big.reset();
 
     ScanProbe w;
