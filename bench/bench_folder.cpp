@@ -30,7 +30,7 @@
 //
 // orvik-cli runs twice per round, as a child process: plain, and with
 // --second-opinion, which also asks libmagic about every fragment the chain
-// leaves unidentified or calls .zip (about half of them here, most of them
+// leaves unidentified or calls .zip or .exe (about half of them here, most of them
 // plain text or random bytes). The difference between the two, divided by
 // the number of fragments asked about, is the second opinion's cost per
 // fragment.
@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
   Series plain{"plain copy (read/write)", {}}, engine{"engine, copy, null view", {}},
       copy{"window, copy", {}}, move{"window, move", {}}, cli{"orvik-cli, copy", {}},
       second{"orvik-cli --second-opinion", {}};
-  int asked = -1;        // fragments the chain leaves unidentified or calls .zip
+  int asked = -1;        // fragments the chain leaves unidentified or calls .zip or .exe
   int found_second = -1;  // identified with the second opinion
   for (int round = 1; round <= kRounds; ++round) {
     const std::string r = "r" + std::to_string(round) + "-";
@@ -408,7 +408,9 @@ int main(int argc, char** argv) {
     if (asked < 0) {
       asked = fragment_count - found;
       for (const std::string& name : Names(out))
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".zip") == 0) ++asked;
+        if (name.size() > 4 && (name.compare(name.size() - 4, 4, ".zip") == 0 ||
+                                name.compare(name.size() - 4, 4, ".exe") == 0))
+          ++asked;
     }
 
     if (orvik::SecondOpinionAvailable()) {

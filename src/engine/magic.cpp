@@ -1,6 +1,16 @@
 // The second opinion through libmagic. Built only where libmagic exists.
 #include <magic.h>
 
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -40,11 +50,15 @@ class MagicOpinion : public SecondOpinion {
     // random bytes and 1 to 2 ms for plain text, so it is asked once where
     // that settles it. The MIME type comes first: for the types in our table
     // its answer is the one the extension list would give, and plain text
-    // and a few common types have only a MIME type. A bare ZIP's is asked
-    // again, since a format built on ZIP may show only in its extension.
+    // and a few common types have only a MIME type. A ZIP or a program is
+    // asked again, since a format built on ZIP, or a DLL, shows only in its
+    // extension.
     std::string extensions, mime;
     if (!Describe(MAGIC_MIME_TYPE, got, mime, opinion)) return opinion;
-    if (mime != "application/zip") opinion.ext = MagicExtension("", mime);
+    if (mime == "text/csv" &&
+        !LooksLikeTable(std::string_view(reinterpret_cast<const char*>(buffer_.data()), got)))
+      mime = "text/plain";
+    if (!ExtensionListDecides(mime)) opinion.ext = MagicExtension("", mime);
     if (opinion.ext.empty()) {
       if (!Describe(MAGIC_EXTENSION, got, extensions, opinion)) return opinion;
       opinion.ext = MagicExtension(extensions, mime);
@@ -71,6 +85,27 @@ class MagicOpinion : public SecondOpinion {
   std::vector<unsigned char> buffer_;
 };
 
+#ifdef _WIN32
+// Windows has no system database: the program carries Debian's magic.mgc as
+// a resource (magic.rc) and libmagic reads it where it lies in memory, so
+// the .exe stands alone. The resource stays mapped as long as the program
+// runs, which libmagic, keeping pointers into it, needs.
+bool LoadDatabase(magic_t cookie, std::string& why) {
+  HRSRC found = FindResourceW(nullptr, L"ORVIK_MAGIC_MGC", MAKEINTRESOURCEW(10));  // RT_RCDATA
+  HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
+  void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) {
+    why = "the program carries no libmagic database";
+    return false;
+  }
+  void* buffers[] = {data};
+  std::size_t sizes[] = {SizeofResource(nullptr, found)};
+  return magic_load_buffers(cookie, buffers, sizes, 1) == 0;
+}
+#else
+bool LoadDatabase(magic_t cookie, std::string&) { return magic_load(cookie, nullptr) == 0; }
+#endif
+
 }  // namespace
 
 bool SecondOpinionAvailable() { return true; }
@@ -85,10 +120,9 @@ std::unique_ptr<SecondOpinion> OpenMagic(std::string& why) {
   // bound, so that none of its own tests (which may reread or decompress)
   // reaches past it.
   const std::size_t bytes_max = kMagicBytes;
-  if (magic_load(cookie, nullptr) != 0 ||
-      magic_setparam(cookie, MAGIC_PARAM_BYTES_MAX, &bytes_max) != 0) {
+  if (!LoadDatabase(cookie, why) || magic_setparam(cookie, MAGIC_PARAM_BYTES_MAX, &bytes_max) != 0) {
     const char* message = magic_error(cookie);
-    why = message ? message : "no database";
+    if (why.empty()) why = message ? message : "no database";
     magic_close(cookie);
     return nullptr;
   }

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "reference_walk.h"
+#include "signatures.h"
 #include "texts.h"
 #include "test_support.h"
 
@@ -48,6 +49,119 @@ TEST(SecondOpinion, ExtensionFromLibmagicsAnswers) {
     EXPECT_EQ(MagicExtension(c.extensions, c.mime), c.ext) << c.extensions << " | " << c.mime;
 }
 
+// libmagic's MIME types through freedesktop.org's database (by the type or
+// an alias of it), and through our own choice where that database's first
+// glob is not the usual name.
+TEST(SecondOpinion, ExtensionFromTheMimeDatabase) {
+  struct Case {
+    std::string_view mime, ext;
+  };
+  const Case cases[] = {
+      // Types libmagic names that no hand-written table had.
+      {"image/heic", ".heic"},  // an alias of image/heif
+      {"image/avif", ".avif"},
+      {"video/quicktime", ".mov"},  // ours: the database says .qt
+      {"audio/mpeg", ".mp3"},
+      {"audio/x-aiff", ".aiff"},
+      {"video/x-ms-asf", ".asf"},  // an alias of application/vnd.ms-asf
+      {"video/x-flv", ".flv"},
+      {"message/rfc822", ".eml"},
+      {"application/postscript", ".ps"},
+      {"image/x-pcx", ".pcx"},  // an alias of image/vnd.zbrush.pcx
+      // What the hand-written table said, still said.
+      {"audio/flac", ".flac"},
+      {"audio/x-flac", ".flac"},
+      {"audio/ogg", ".ogg"},  // ours: the database says .oga
+      {"video/ogg", ".ogv"},
+      {"audio/x-ape", ".ape"},
+      {"audio/x-m4a", ".m4a"},
+      {"video/x-matroska", ".mkv"},
+      {"video/webm", ".webm"},
+      {"image/webp", ".webp"},
+      {"image/svg+xml", ".svg"},
+      {"application/gzip", ".gz"},
+      {"application/x-xz", ".xz"},
+      {"application/x-bzip2", ".bz2"},
+      {"application/zstd", ".zst"},
+      {"application/x-tar", ".tar"},
+      {"application/zip", ".zip"},
+      {"application/java-archive", ".jar"},
+      {"application/epub+zip", ".epub"},
+      {"application/vnd.openxmlformats-officedocument.wordprocessingml.document", ".docx"},
+      {"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", ".xlsx"},
+      {"application/vnd.openxmlformats-officedocument.presentationml.presentation", ".pptx"},
+      {"application/json", ".json"},
+      {"text/csv", ".csv"},
+      {"text/html", ".html"},
+      {"text/xml", ".xml"},
+      {"application/xml", ".xml"},
+      {"text/plain", ".txt"},
+      // Our other choices.
+      {"application/ogg", ".ogg"},
+      {"application/vnd.ms-powerpoint", ".ppt"},
+      {"application/x-netcdf", ".nc"},
+      {"model/vrml", ".wrl"},
+      {"text/calendar", ".ics"},
+      {"video/mp2t", ".ts"},
+      // Case and parameters do not matter.
+      {"video/MP2T", ".ts"},
+      {"Image/PNG", ".png"},
+      {"text/plain; charset=utf-8", ".txt"},
+      // A glob that only matches in another case is not lower-cased: .C is C++.
+      {"text/x-c", ".c"},
+      {"text/x-c++src", ".cpp"},
+      // No extension: the type says nothing, or the database has no glob.
+      {"application/octet-stream", ""},
+      {"application/x-empty", ""},
+      {"inode/x-empty", ""},
+      {"application/x-executable", ""},
+      {"application/x-dosexec", ""},
+      {"text", ""},
+      {";", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MagicExtension("???", c.mime), c.ext) << c.mime;
+}
+
+TEST(SecondOpinion, SomeTypesAskForLibmagicsList) {
+  for (std::string_view mime : {"application/zip", "application/vnd.microsoft.portable-executable",
+                                "application/x-dosexec", "application/vnd.ms-works", "APPLICATION/ZIP"})
+    EXPECT_TRUE(ExtensionListDecides(mime)) << mime;
+  for (std::string_view mime : {"text/plain", "image/jpeg", "application/java-archive", "", "application/zip2"})
+    EXPECT_FALSE(ExtensionListDecides(mime)) << mime;
+}
+
+TEST(SecondOpinion, ATableOnlyWhenEveryLineAgrees) {
+  struct Case {
+    std::string_view text;
+    bool table;
+  };
+  // Prose whose first ten lines have one comma each, as libmagic's test
+  // looks at, and then a line with two.
+  std::string prose;
+  for (int i = 1; i <= 12; ++i) prose += "Day " + std::to_string(i) + " of the trip, and the weather held.\n";
+  const std::string prose_on = prose + "We left early, ate well, and slept on the train.\n";
+  std::string long_table = "date,item,amount\n";
+  for (int i = 0; i < 3000; ++i) long_table += "2026-12-01,Bread,2.10\n";
+  const Case cases[] = {
+      {"a,b,c\n1,2,3\n", true},
+      {"a,b,c\r\n1,2,3\r\n", true},
+      {"name,\"Smith, John\",age\nx,y,z\n", true},  // a comma in quotes is in a field
+      {"a,\"two\nlines\",c\n1,2,3\n", true},       // and so is a line break
+      {"a,\"say \"\"hi, there\"\"\",c\n1,2,3\n", true},  // "" is a quote in a field
+      {"a,b\n1,2\n3,4,5,6", true},                     // the cut-off last line is not counted
+      {long_table, true},
+      {prose, true},  // as far as the text goes, a table of two columns
+      {prose_on, false},
+      {"a,b\n", false},          // one line is no table
+      {"a,b\n\n1,2\n", false},   // an empty line breaks it
+      {"a,b,c\n1,2\n", false},
+      {"no commas\nat all\n", false},
+      {"a,b", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LooksLikeTable(c.text), c.table) << c.text.substr(0, 60);
+}
+
 TEST(SecondOpinion, OnlyGapsAndBareZipsAreOpenToIt) {
   struct Case {
     std::string_view rule_ext, magic_ext, chosen;
@@ -59,11 +173,18 @@ TEST(SecondOpinion, OnlyGapsAndBareZipsAreOpenToIt) {
       {".zip", ".txt", ".zip"},  // not a format built on ZIP: the chain stands
       {".zip", ".exe", ".zip"},   {".jpg", ".png", ".jpg"},   {".docx", ".zip", ".docx"},
       {"", ".com", ""},  // what libmagic calls any bytes that start with a jump
+      {"", ".zz", ""},   // and any two bytes that could start a zlib stream
+      // A program with a DOS stub, libraries included, is ".exe" to the chain;
+      // only a DLL flag in its PE header changes that.
+      {".exe", ".dll", ".dll"},   {".exe", ".exe", ".exe"},   {".exe", "", ".exe"},
+      {".exe", ".com", ".exe"},   {".exe", ".zip", ".exe"},   {".dll", ".exe", ".dll"},
+      {"", ".dll", ".dll"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(ChosenExt(c.rule_ext, c.magic_ext), c.chosen) << c.rule_ext << " + " << c.magic_ext;
-  for (std::string_view ext : {"", ".zip"}) EXPECT_TRUE(WantsSecondOpinion(ext)) << ext;
-  for (std::string_view ext : {".jpg", ".odt", ".docx", ".html"}) EXPECT_FALSE(WantsSecondOpinion(ext)) << ext;
+  for (std::string_view ext : {"", ".zip", ".exe"}) EXPECT_TRUE(WantsSecondOpinion(ext)) << ext;
+  for (std::string_view ext : {".jpg", ".odt", ".docx", ".html", ".dll", ".ocx"})
+    EXPECT_FALSE(WantsSecondOpinion(ext)) << ext;
 }
 
 // Answers by the fragment's first byte and notes every fragment it saw.
@@ -205,6 +326,42 @@ TEST(Libmagic, ReadsThroughTheHandleAndReportsAFailedRead) {
   EXPECT_TRUE(failed.failed);
   EXPECT_EQ(failed.error, EIO);
   EXPECT_EQ(failed.ext, "");
+}
+
+// libmagic calls text CSV from its first lines; the fragment is a table only
+// when the rest agrees.
+TEST(Libmagic, CsvOnlyForATable) {
+  std::string why;
+  const auto magic = OpenMagic(why);
+  ASSERT_TRUE(magic) << why;
+  test::MemoryFile table("date,item,amount\n2026-12-01,\"Coffee, large\",3.50\n2026-12-02,Bread,2.10\n"
+                         "2026-12-03,Milk,1.20\n");
+  EXPECT_EQ(magic->Ask(table).ext, ".csv");
+  std::string prose;
+  for (int i = 1; i <= 12; ++i) prose += "Day " + std::to_string(i) + " of the trip, and the weather held.\n";
+  prose += "We left early, ate well, and slept on the train.\nHome at last.\n";
+  test::MemoryFile text(prose);
+  EXPECT_EQ(magic->Ask(text).ext, ".txt");
+}
+
+// Whatever libmagic says about a fragment made for a header row, the chain's
+// answer stands (on Windows too, with the database the program carries).
+TEST(Libmagic, EveryHeaderRowKeepsTheChainsAnswer) {
+  std::string why;
+  const auto magic = OpenMagic(why);
+  ASSERT_TRUE(magic) << why;
+  for (const HeaderRow& row : HeaderRows()) {
+    const std::size_t usable = row.condition == Condition::PresentSecondAbsent ? 1 : row.patterns.size();
+    for (std::size_t p = 0; p < usable; ++p) {
+      std::string digits(row.patterns[p]);
+      if (digits.size() % 2) digits += "9";
+      test::MemoryFile file(Bytes("11" + digits + "11"));
+      const Opinion said = magic->Ask(file);
+      EXPECT_FALSE(said.failed) << row.number;
+      EXPECT_EQ(ChosenExt(row.extension, said.ext), row.extension)
+          << "row " << row.number << ", pattern " << p << ": libmagic said " << said.ext;
+    }
+  }
 }
 #endif
 

@@ -1,6 +1,7 @@
 #include "frminfo.h"
 
 #include <QDesktopServices>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QStyle>
@@ -43,6 +44,7 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
   ui->Label3->setText(QString::fromStdString(orvik::about::CreditLine()));
   ui->Label6->setText(QString::fromUtf8(orvik::about::kEmail));
   ui->Label7->setText(QString::fromUtf8(orvik::about::kWebPage));
+  ui->Label11->setText(QString::fromUtf8(orvik::about::kNoticesTitle));
 
   // Labels size themselves to their text, keeping their place. The layout's
   // widths fit the small default font the window was drawn with; a wider
@@ -51,7 +53,7 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
 
   // Plain labels have no click signal; a filter turns a left click into the
   // handler call. Label8 and Label9 share the badges' handlers.
-  for (QWidget* label : {ui->Label6, ui->Label7, ui->Label8, ui->Label9})
+  for (QWidget* label : {ui->Label6, ui->Label7, ui->Label8, ui->Label9, ui->Label11})
     label->installEventFilter(this);
 
   connect(ui->Button1, &QPushButton::clicked, this, &TfrmInfo::Button1Click);
@@ -75,6 +77,13 @@ void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::about::kSocialProfile); }
 
 void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::about::kBlog); }
 
+void TfrmInfo::Label11Click() {
+  // The licences of the libraries inside, over this window until closed.
+  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(orvik::about::kNoticesTitle),
+                  QString::fromUtf8(orvik::about::kNotices), QMessageBox::Ok, this);
+  box.exec();
+}
+
 bool TfrmInfo::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::MouseButtonRelease) {
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -89,6 +98,8 @@ bool TfrmInfo::eventFilter(QObject* watched, QEvent* event) {
         SpeedButton1Click();
       else if (watched == ui->Label9)
         SpeedButton2Click();
+      else if (watched == ui->Label11)
+        Label11Click();
       return true;
     }
   }

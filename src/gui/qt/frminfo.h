@@ -1,5 +1,5 @@
 #pragma once
-// The About window: product, version, credit and four links. English only;
+// The About window: product, version, credit, four links and the licences. English only;
 // it does not follow the interface language.
 
 #include <QDialog>
@@ -21,6 +21,7 @@ class TfrmInfo : public QDialog {
   void Label7Click();
   void SpeedButton1Click();
   void SpeedButton2Click();
+  void Label11Click();  // the licences
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

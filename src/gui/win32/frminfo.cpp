@@ -30,7 +30,7 @@ constexpr LabelRow kLabels[] = {
     {kInfoLabel1, 25, 16, false},  {kInfoLabel2, 48, 48, false},   {kInfoLabel3, 25, 80, false},
     {kInfoLabel4, 25, 104, false}, {kInfoLabel5, 25, 120, false},  {kInfoLabel6, 72, 105, true},
     {kInfoLabel7, 72, 120, true},  {kInfoLabel8, 104, 200, true},  {kInfoLabel9, 104, 240, true},
-    {kInfoLabel10, 26, 165, false},
+    {kInfoLabel10, 26, 165, false}, {kInfoLabel11, 25, 302, true},
 };
 
 // English in every language: the window does not follow the switch.
@@ -61,7 +61,7 @@ bool TfrmInfo::Create(HWND owner) {
       English(Text::AboutEmail),    English(Text::AboutWeb),
       // What the links show is what they open.
       Wide(orvik::about::kEmail),   Wide(orvik::about::kWebPage), English(Text::AboutFollow),
-      English(Text::AboutBlog),     English(Text::AboutUpdates),
+      English(Text::AboutBlog),     English(Text::AboutUpdates),  Wide(orvik::about::kNoticesTitle),
   };
   for (std::size_t i = 0; i < std::size(kLabels); ++i) SetWindowTextW(labels_[i].hwnd(), texts[i].c_str());
   bevel1_.Create(hwnd(), kInfoBevel1);
@@ -162,6 +162,12 @@ void TfrmInfo::Label7Click() { OpenLink(orvik::about::kWebPage); }
 void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::about::kSocialProfile); }
 void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::about::kBlog); }
 
+void TfrmInfo::Label11Click() {
+  // The licences of the libraries inside, over this window until closed.
+  MessageBoxW(hwnd(), Wide(orvik::about::kNotices).c_str(), Wide(orvik::about::kNoticesTitle).c_str(),
+              MB_OK);
+}
+
 LRESULT TfrmInfo::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
     case WM_COMMAND: {
@@ -172,6 +178,7 @@ LRESULT TfrmInfo::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       else if ((id == IDCANCEL || id == IDOK) && lparam == 0) Button1Click();
       else if (id == kInfoLabel6 && code == STN_CLICKED) Label6Click();
       else if (id == kInfoLabel7 && code == STN_CLICKED) Label7Click();
+      else if (id == kInfoLabel11 && code == STN_CLICKED) Label11Click();
       else if ((id == kInfoSpeedButton1 && code == BN_CLICKED) || (id == kInfoLabel8 && code == STN_CLICKED))
         SpeedButton1Click();
       else if ((id == kInfoSpeedButton2 && code == BN_CLICKED) || (id == kInfoLabel9 && code == STN_CLICKED))

@@ -1,4 +1,4 @@
-// The About window: product, version, credit and four links. English only;
+// The About window: product, version, credit, four links and the licences. English only;
 // it does not follow the interface language.
 #pragma once
 
@@ -28,6 +28,7 @@ class TfrmInfo : public Window {
   void Label7Click();
   void SpeedButton1Click();
   void SpeedButton2Click();
+  void Label11Click();  // the licences
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
@@ -39,7 +40,7 @@ class TfrmInfo : public Window {
   UINT dpi_ = 96;
   HFONT font_ = nullptr;
   HFONT title_font_ = nullptr;
-  Label labels_[10];  // Label1 .. Label10
+  Label labels_[11];  // Label1 .. Label11
   Bevel bevel1_;
   Bevel bevel2_;
   SpeedButton social_badge_;

@@ -45,6 +45,7 @@ enum ControlId : int {
   kInfoSpeedButton1,
   kInfoSpeedButton2,
   kInfoButton1,
+  kInfoLabel11,
 };
 
 // Inside a folder field: the text and its picker button.
@@ -98,6 +99,7 @@ inline constexpr ControlName kInfoControls[] = {
     {"SpeedButton1", kInfoSpeedButton1},
     {"SpeedButton2", kInfoSpeedButton2},
     {"Button1", kInfoButton1},
+    {"Label11", kInfoLabel11},
 };
 
 // The id of a designer name in one of the tables above; 0 when unknown.

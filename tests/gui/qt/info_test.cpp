@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFrame>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -120,6 +121,7 @@ class InfoTest : public QObject {
     row("Label9", 104, 240, 66, 14, "Read my blog");
     row("Bevel2", 8, 264, 248, 18, {});
     row("Button1", 176, 296, 75, 25, "Ok");
+    row("Label11", 25, 302, 45, 14, "Licences");
   }
 
   void layout() {
@@ -160,7 +162,7 @@ class InfoTest : public QObject {
     QCOMPARE(title->font().pixelSize(), 27);
     QCOMPARE(title->palette().color(title->foregroundRole()), QColor(Qt::black));
 
-    for (const char* name : {"Label6", "Label7", "Label8", "Label9"}) {
+    for (const char* name : {"Label6", "Label7", "Label8", "Label9", "Label11"}) {
       auto* link = control<QLabel>(name);
       link->ensurePolished();
       QCOMPARE(link->palette().color(link->foregroundRole()), QColor(Qt::blue));
@@ -232,6 +234,26 @@ class InfoTest : public QObject {
     });
     QCOMPARE(result, int(QDialog::Rejected));
     QCOMPARE(recorder.asked, expected);
+  }
+
+  // The licences link opens no address: a box over the window names the
+  // libraries inside and their licences, and Ok closes it.
+  void licences() {
+    frmInfo->show();
+    QString title, text;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      title = box->windowTitle();
+      text = box->text();
+      box->accept();
+    });
+    QTest::mouseClick(control("Label11"), Qt::LeftButton);
+    QCOMPARE(title, QString("Licences"));
+    for (const char* name : {"libmagic", "TRE", "BSD", "licenses folder"})
+      QVERIFY2(text.contains(QString::fromLatin1(name)), name);
+    QVERIFY(recorder.asked.isEmpty());
+    QVERIFY(frmInfo->isVisible());
   }
 
   void shownAddressesAreTheOpenedOnes() {

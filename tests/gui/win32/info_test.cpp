@@ -85,6 +85,7 @@ TEST_F(AboutWindow, TextsAndPlaces) {
       {"Label9", 104, 240, 0, 0, "Read my blog"},
       {"Bevel2", 8, 264, 248, 18, ""},
       {"Button1", 176, 296, 75, 25, "Ok"},
+      {"Label11", 25, 302, 0, 0, "Licences"},
   };
   for (const auto& row : kRows) {
     HWND control = InfoControl(*frmInfo, row.name);
@@ -192,7 +193,8 @@ TEST_F(AboutWindow, LinksLookLikeLinks) {
     SetCursor(LoadCursorW(nullptr, IDC_ARROW));
     SendMessageW(control, WM_SETCURSOR, reinterpret_cast<WPARAM>(control), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
     const bool hand = GetCursor() == LoadCursorW(nullptr, IDC_HAND);
-    const bool link = c.name == "Label6" || c.name == "Label7" || c.name == "Label8" || c.name == "Label9";
+    const bool link = c.name == "Label6" || c.name == "Label7" || c.name == "Label8" || c.name == "Label9" ||
+                      c.name == "Label11";
     EXPECT_EQ(hand, link) << c.name;
   }
 }
