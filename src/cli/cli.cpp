@@ -146,7 +146,6 @@ class ConsoleView : public RunView {
   ~ConsoleView() override { ClearProgress(); }
 
   RunSettings Settings() override { return settings_; }
-  void ClearLog() override {}
   void AppendLog(const std::string& line) override {
     if (options_.json || options_.quiet) return;
     ClearProgress();
@@ -157,7 +156,6 @@ class ConsoleView : public RunView {
     // The progress line stays under the log, visible throughout.
     DrawProgress(true);
   }
-  void ShowStatus(const std::string&) override {}
   void ShowFiles(const FileProgress& progress) override {
     files_ = progress;
     DrawProgress(false);
@@ -166,11 +164,10 @@ class ConsoleView : public RunView {
     scan_ = progress;
     DrawProgress(false);
   }
-  void HandleInput() override {}
   bool StopRequested() override { return g_stop.load(); }
   void FileDone(const FileReport& report) override {
     if (!options_.json) return;
-      auto text = [](const std::string& s) {
+    auto text = [](const std::string& s) {
       return s.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(s);
     };
     nlohmann::ordered_json object;

@@ -68,29 +68,45 @@ struct RunTotals {
   bool stopped = false;  // the front end asked the run to stop early
 };
 
-// A front end as the run sees it: settings in, what to show out.
+// A front end as the run sees it: settings in, the log and each file's
+// report out. This much every front end gives; a terminal or a script needs
+// no more. Progress and what a window adds have empty defaults here, so a
+// front end implements only what it shows.
 class RunView {
  public:
   virtual ~RunView() = default;
   virtual RunSettings Settings() = 0;
-
-  virtual void ClearLog() = 0;
   virtual void AppendLog(const std::string& line) = 0;
-  virtual void ShowStatus(const std::string& text) = 0;
-  virtual void ShowFiles(const FileProgress& progress) = 0;
-  virtual void ShowScan(const ScanProgress& progress) = 0;
-
-  // Gives the front end a chance to handle input (a window repaints and
-  // answers clicks here). Called between files, between the blocks of a deep
-  // scan, a long listing or a large copy. A view may skip calls that come
-  // very soon after the last one.
-  virtual void HandleInput() = 0;
-
+  // After each fragment, identified or not.
+  virtual void FileDone(const FileReport&) {}
   // Asked between files: true ends the walk early, after the current file,
   // with the statistics so far.
   virtual bool StopRequested() { return false; }
-  // After each fragment, identified or not.
-  virtual void FileDone(const FileReport&) {}
+
+  // Files done of the total, and the deep scan of the current fragment, as
+  // the run counts them.
+  virtual void ShowFiles(const FileProgress&) {}
+  virtual void ShowScan(const ScanProgress&) {}
+
+  // What a window adds (RunWindow): a log to empty when a run starts, the
+  // status line, and a chance to handle input (a window repaints and answers
+  // clicks here). HandleInput is called between files, between the blocks of
+  // a deep scan, a long listing or a large copy; a view may skip calls that
+  // come very soon after the last one.
+  virtual void ClearLog() {}
+  virtual void ShowStatus(const std::string&) {}
+  virtual void HandleInput() {}
+};
+
+// A window as the run sees it: it shows everything the run reports, so none
+// of it may be left out.
+class RunWindow : public RunView {
+ public:
+  void ShowFiles(const FileProgress& progress) override = 0;
+  void ShowScan(const ScanProgress& progress) override = 0;
+  void ClearLog() override = 0;
+  void ShowStatus(const std::string& text) override = 0;
+  void HandleInput() override = 0;
 };
 
 // Decimal separator of the percentage; the application sets it once at start

@@ -13,12 +13,7 @@ class HeadlessView : public RunView {
   HeadlessView(std::string source, std::string output, Mode mode)
       : settings_{std::move(source), std::move(output), mode} {}
   RunSettings Settings() override { return settings_; }
-  void ClearLog() override {}
   void AppendLog(const std::string&) override { ++lines_; }
-  void ShowStatus(const std::string&) override {}
-  void ShowFiles(const FileProgress&) override {}
-  void ShowScan(const ScanProgress&) override {}
-  void HandleInput() override {}
   // Log lines the run wrote.
   int lines() const { return lines_; }
 

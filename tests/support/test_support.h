@@ -42,8 +42,8 @@ inline bool IsTemp(const std::string& name) {
          name.compare(name.size() - 4, 4, ".tmp") == 0;
 }
 
-// Records what the run shows.
-class RecordingView : public RunView {
+// Records what the run shows, as a window would show it.
+class RecordingView : public RunWindow {
  public:
   std::string source, output;
   Mode mode = Mode::Move;

@@ -4,11 +4,10 @@
 
 #include "about.h"
 #include "frminfo.h"
-#include "main_window.h"
 #include "names.h"
 #include "resource.h"
+#include "rundisplay.h"
 #include "text.h"
-#include "texts.h"
 
 namespace orvik::win {
 
@@ -37,7 +36,7 @@ void Place(HWND hwnd, int x, int y, int width, int height) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(orvik::FileServices& files) : files_(files) {}
+TfrmMain::TfrmMain(orvik::FileServices& files) : MainForm(files) {}
 
 TfrmMain::~TfrmMain() {
   // The window (with its menu) goes before the font it uses.
@@ -79,18 +78,10 @@ bool TfrmMain::Create() {
   status_bar1_ = Child(hwnd(), STATUSCLASSNAMEW, SBARS_SIZEGRIP, 0, kStatusBar1);
   SendMessageW(status_bar1_, SB_SIMPLE, TRUE, 0);
 
-  display_ = std::make_unique<RunDisplay>(memo1_, progress_bar1_, progress_bar2_, status_bar1_,
-                                          [this] { Layout(); });
-  display_->Show();  // both bars at 0 of 0..100
-
-  // The German words of the layout, with "Info..." until the first switch,
-  // and Move chosen.
-  ShowWords(0, Text::MenuInfoAtStart);
-  radio_group_.SetItemIndex(1);
-
   ApplyDpi(DpiOf(hwnd()));
   SizeForClient();
-  FormCreate();
+  Created(std::make_unique<RunDisplay>(memo1_, progress_bar1_, progress_bar2_, status_bar1_,
+                                       [this] { Layout(); }));
   return true;
 }
 
@@ -113,7 +104,7 @@ void TfrmMain::BuildMenu() {
   menu_ = CreateMenu();
   HMENU file = CreatePopupMenu();
   HMENU help = CreatePopupMenu();
-  // Named by ShowWords.
+  // Named by SetWords.
   AppendMenuW(file, MF_STRING, kBeenden2, L"");
   AppendMenuW(help, MF_STRING, kInfo2, L"");
   AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"");
@@ -121,8 +112,8 @@ void TfrmMain::BuildMenu() {
   SetMenu(hwnd(), menu_);
 }
 
-void TfrmMain::SetMenuText(HMENU menu, UINT item, bool by_position, const std::wstring& text) {
-  std::wstring copy = text;
+void TfrmMain::SetMenuText(HMENU menu, UINT item, bool by_position, std::string_view text) {
+  std::wstring copy = Wide(text);
   MENUITEMINFOW info{};
   info.cbSize = sizeof info;
   info.fMask = MIIM_STRING;
@@ -194,90 +185,39 @@ void TfrmMain::Show() {
 
 // --- handlers ----------------------------------------------------------------
 
-void TfrmMain::FormCreate() {
-  // The window already holds the German texts (with "Info..."), so it
-  // starts without ApplyLanguage.
-  orvik::Language = 0;
-}
-
-void TfrmMain::SpeedButton1Click() {
-  if (orvik::Language == 0) return;
-  orvik::Language = 0;
-  ApplyLanguage();
-}
-
-void TfrmMain::SpeedButton2Click() {
-  if (orvik::Language == 1) return;
-  orvik::Language = 1;
-  ApplyLanguage();
-}
-
-void TfrmMain::ApplyLanguage() {
-  const int language = orvik::Language;
-  if (language < 0 || language > 1) return;
-  ShowWords(language, Text::MenuInfo);
-  FitLabels();
-}
-
-void TfrmMain::ShowWords(int language, Text info) {
-  SetMenuText(menu_, kDatei2Position, true, Words(Text::MenuFile, language));
-  SetMenuText(menu_, kN2Position, true, Words(Text::MenuHelp, language));
-  SetMenuText(menu_, kBeenden2, false, Words(Text::MenuExit, language));
-  SetMenuText(menu_, kInfo2, false, Words(info, language));
-  DrawMenuBar(hwnd());
-  SetWindowTextW(source_label_.hwnd(), Words(Text::SourceLabel, language).c_str());
-  SetWindowTextW(output_label_.hwnd(), Words(Text::OutputLabel, language).c_str());
-  radio_group_.SetItems({Words(Text::OptionCopy, language), Words(Text::OptionMove, language)});
-  SetWindowTextW(button2_, Words(Text::Go, language).c_str());
-}
-
-void TfrmMain::Beenden2Click() {
-  // A run in progress goes on to its end first: the window only hides, and
-  // closes once the run is over.
-  if (Running()) {
-    exit_pending_ = true;
-    ShowWindow(hwnd(), SW_HIDE);
-    return;
-  }
-  DestroyWindow(hwnd());
-}
-
 void TfrmMain::Info2Click() {
   if (frmInfo) frmInfo->ShowModal(hwnd());
 }
 
-void TfrmMain::Button2Click() {
-  // The run handles input between files, so Go can be pressed again in the
-  // middle of it. A second run nested inside the first would clear the log
-  // and move files the first one still has listed: ignore the press.
-  if (Running()) return;
-  struct ExitAfter {  // an Exit during the run, once the run has ended
-    TfrmMain& window;
-    ~ExitAfter() {
-      if (window.exit_pending_) PostMessageW(window.hwnd(), WM_CLOSE, 0, 0);
-    }
-  } exit_after{*this};
-  // The closing lines come after the run's last input handling, so the end
-  // of the display's run is what shows them, with the final bars and status
-  // line.
-  const RunDisplay::Run run(*display_);
-  orvik::RecoveryRun(*this, files_);
+// --- MainForm ----------------------------------------------------------------
+
+void TfrmMain::SetWords(const orvik::gui::MainWords& words, int option) {
+  SetMenuText(menu_, kDatei2Position, true, words.file);
+  SetMenuText(menu_, kN2Position, true, words.help);
+  SetMenuText(menu_, kBeenden2, false, words.exit);
+  SetMenuText(menu_, kInfo2, false, words.info);
+  DrawMenuBar(hwnd());
+  SetWindowTextW(source_label_.hwnd(), Wide(words.source_label).c_str());
+  SetWindowTextW(output_label_.hwnd(), Wide(words.output_label).c_str());
+  FitLabels();
+  radio_group_.SetItems({Wide(words.copy), Wide(words.move)});
+  radio_group_.SetItemIndex(option);
 }
 
-// --- RunView -----------------------------------------------------------------
+void TfrmMain::SetGoText(std::string_view text) { SetWindowTextW(button2_, Wide(text).c_str()); }
 
-orvik::RunSettings TfrmMain::Settings() {
-  return {Utf8(directory_edit1_.Text()), Utf8(directory_edit2_.Text()),
-          orvik::gui::ModeOfIndex(radio_group_.ItemIndex())};
+orvik::gui::Inputs TfrmMain::ReadInputs() const {
+  return {Utf8(directory_edit1_.Text()), Utf8(directory_edit2_.Text()), radio_group_.ItemIndex()};
 }
 
-void TfrmMain::ClearLog() { display_->ClearLog(); }
-void TfrmMain::AppendLog(const std::string& line) { display_->AppendLog(line); }
-void TfrmMain::ShowStatus(const std::string& text) { display_->SetStatus(text); }
-void TfrmMain::ShowFiles(const orvik::FileProgress& progress) { display_->SetFiles(progress); }
-void TfrmMain::ShowScan(const orvik::ScanProgress& progress) { display_->SetScan(progress); }
-
-void TfrmMain::HandleInput() { display_->HandleInput(); }
+void TfrmMain::CloseWindow() {
+  // A run in progress still writes to the controls: until it has returned
+  // the window only hides.
+  if (Running())
+    ShowWindow(hwnd(), SW_HIDE);
+  else
+    DestroyWindow(hwnd());
+}
 
 // --- messages ----------------------------------------------------------------
 

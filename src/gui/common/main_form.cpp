@@ -1,0 +1,91 @@
+#include "main_form.h"
+
+#include <utility>
+
+namespace orvik::gui {
+
+MainForm::MainForm(FileServices& files) : files_(files) {}
+
+MainForm::~MainForm() = default;
+
+void MainForm::Created(std::unique_ptr<RunDisplay> display) {
+  display_ = std::move(display);
+  display_->Show();  // both bars at 0 of 0..100
+  // The German words of the layout, with "Info..." until the first switch,
+  // and Move chosen.
+  ShowWords(0, Text::MenuInfoAtStart, 1);
+  FormCreate();
+}
+
+// --- handlers ----------------------------------------------------------------
+
+void MainForm::FormCreate() {
+  // The window already holds the German texts (with "Info..."), so it
+  // starts without ApplyLanguage.
+  Language = 0;
+}
+
+void MainForm::SpeedButton1Click() {
+  if (Language == 0) return;
+  Language = 0;
+  ApplyLanguage();
+}
+
+void MainForm::SpeedButton2Click() {
+  if (Language == 1) return;
+  Language = 1;
+  ApplyLanguage();
+}
+
+void MainForm::ApplyLanguage() {
+  const int language = Language;
+  if (language < 0 || language > 1) return;
+  // Rebuilding the options leaves neither selected.
+  ShowWords(language, Text::MenuInfo, -1);
+}
+
+void MainForm::ShowWords(int language, Text info, int option) {
+  SetWords({Tr(Text::MenuFile, language), Tr(Text::MenuHelp, language), Tr(Text::MenuExit, language),
+            Tr(info, language), Tr(Text::SourceLabel, language), Tr(Text::OutputLabel, language),
+            Tr(Text::OptionCopy, language), Tr(Text::OptionMove, language)},
+           option);
+  SetGoText(Tr(Text::Go, language));
+}
+
+void MainForm::Button2Click() {
+  // The run handles input between files, so Go can be pressed again in the
+  // middle of it. A second run nested inside the first would clear the log
+  // and move files the first one still has listed: ignore the press.
+  if (Running()) return;
+  {
+    // The closing lines come after the run's last input handling, so the
+    // end of the display's run is what shows them, with the final bars and
+    // status line.
+    const RunDisplay::Run run(*display_);
+    RecoveryRun(*this, files_);
+  }
+  if (std::exchange(close_after_run_, false)) CloseWindow();
+}
+
+void MainForm::Beenden2Click() {
+  // A run in progress goes on to its end first; the window closes once the
+  // run has returned.
+  if (Running()) close_after_run_ = true;
+  CloseWindow();
+}
+
+// --- RunWindow -----------------------------------------------------------------
+
+RunSettings MainForm::Settings() {
+  Inputs inputs = ReadInputs();
+  return {std::move(inputs.source), std::move(inputs.output), ModeOfIndex(inputs.option)};
+}
+
+void MainForm::ClearLog() { display_->ClearLog(); }
+void MainForm::AppendLog(const std::string& line) { display_->AppendLog(line); }
+void MainForm::ShowStatus(const std::string& text) { display_->SetStatus(text); }
+void MainForm::ShowFiles(const FileProgress& progress) { display_->SetFiles(progress); }
+void MainForm::ShowScan(const ScanProgress& progress) { display_->SetScan(progress); }
+void MainForm::HandleInput() { display_->HandleInput(); }
+
+}  // namespace orvik::gui

@@ -1,0 +1,99 @@
+// The main window as both toolkits share it: the start-up state, the
+// language switch and its words, the flag handlers, Go and its guard, Exit,
+// and the run's view of the window. The toolkit's TfrmMain derives from
+// MainForm, builds its controls, implements the few calls below that touch
+// them, and routes its controls' events to the handlers here, which keep the
+// designer's names.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "files.h"
+#include "run.h"
+#include "run_display.h"
+#include "texts.h"
+
+namespace orvik::gui {
+
+// The copy/move option group's index as the run takes it: 0 copy, 1 move,
+// anything else (no option selected) neither.
+inline Mode ModeOfIndex(int index) {
+  return index == 0 ? Mode::Copy : index == 1 ? Mode::Move : Mode::Neither;
+}
+
+// The words ApplyLanguage puts on the window, in the order it sets them; Go's
+// caption is set on its own (SetGoText).
+struct MainWords {
+  std::string_view file, help, exit, info, source_label, output_label, copy, move;
+};
+
+// What the window's inputs hold: the two folder fields' texts, as the
+// engine takes them, and the copy/move option group's index.
+struct Inputs {
+  std::string source, output;
+  int option = -1;
+};
+
+class MainForm : public RunWindow {
+ public:
+  // Runs work on `files`; the program's are the system's.
+  explicit MainForm(FileServices& files = DefaultFiles());
+  ~MainForm() override;
+  MainForm(const MainForm&) = delete;
+  MainForm& operator=(const MainForm&) = delete;
+
+  // Handlers.
+  void FormCreate();
+  void SpeedButton1Click();  // German flag
+  void SpeedButton2Click();  // English flag
+  void Button2Click();       // Go
+  void Beenden2Click();      // File/Exit, and the close box
+
+  // Relabels menu, folder labels, copy/move options and Go for the current
+  // Language. Rebuilding the options leaves neither selected.
+  void ApplyLanguage();
+
+  bool Running() const { return display_ && display_->Running(); }
+  // What the run has reported, as the bars show it.
+  const FileProgress& Files() const { return display_->Files(); }
+  const ScanProgress& Scan() const { return display_->Scan(); }
+
+  // RunWindow: the fields and the option as they are now; the rest goes
+  // through the display, in batches during a run.
+  RunSettings Settings() override;
+  void ClearLog() override;
+  void AppendLog(const std::string& line) override;
+  void ShowStatus(const std::string& text) override;
+  void ShowFiles(const FileProgress& progress) override;
+  void ShowScan(const ScanProgress& progress) override;
+  void HandleInput() override;
+
+ protected:
+  // Once the controls exist: the display of runs over them, then the state
+  // of the layout (the German words with "Info...", Move chosen), then
+  // FormCreate.
+  void Created(std::unique_ptr<RunDisplay> display);
+  RunDisplay& Display() { return *display_; }
+
+  // The toolkit's controls. SetWords replaces the options too, which drops
+  // their selection: `option` is the one selected afterwards (-1 none).
+  virtual void SetWords(const MainWords& words, int option) = 0;
+  virtual void SetGoText(std::string_view text) = 0;
+  virtual Inputs ReadInputs() const = 0;
+  // Closes the window, which ends the program once control is back in the
+  // event loop. During a run the window only leaves the screen, since the
+  // run still writes to its controls; CloseWindow is called again once the
+  // run has returned.
+  virtual void CloseWindow() = 0;
+
+ private:
+  void ShowWords(int language, Text info, int option);
+
+  FileServices& files_;
+  std::unique_ptr<RunDisplay> display_;
+  bool close_after_run_ = false;
+};
+
+}  // namespace orvik::gui
