@@ -2,6 +2,7 @@
 // the file's bytes through.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -24,7 +25,13 @@ class Hits {
   std::int64_t First(std::size_t i) const { return first_[i]; }
 
   // An occurrence of pattern i at digit `digit`; only the first counts.
-  void Record(std::size_t i, std::int64_t digit);
+  // Defined here so that it inlines: a call in the portable searcher's byte
+  // loop cost that loop a fifth of its speed.
+  void Record(std::size_t i, std::int64_t digit) {
+    if (digit >= first_[i]) return;
+    first_[i] = digit;
+    settled_at_ = std::min(settled_at_, ChunkOf(i) * step_ + kChunk);
+  }
 
   // Once the data up to this byte has been searched, nothing later can
   // change the answer; kNotFound while nothing has been found.
@@ -34,7 +41,14 @@ class Hits {
   std::int32_t Answer() const;
 
  private:
-  std::int64_t ChunkOf(std::size_t i) const;
+  // The earliest chunk of the part that holds the first occurrence of
+  // pattern i whole. An occurrence that lies at or after the part's first
+  // chunk's start and whole in an earlier chunk lies whole in that first one
+  // too, since chunks only grow later.
+  std::int64_t ChunkOf(std::size_t i) const {
+    const std::int64_t over = first_[i] + length_[i] - 2 * kChunk;
+    return std::max(first_chunk_, over <= 0 ? 0 : (over + 2 * step_ - 1) / (2 * step_));
+  }
 
   const std::vector<std::int64_t>& length_;
   std::int64_t step_;
