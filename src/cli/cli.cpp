@@ -271,7 +271,7 @@ int Main(const std::vector<std::string>& args) {
                SecondOpinionAvailable()
                    ? "Ask libmagic about the fragments that the rules leave unidentified or call "
                      ".zip; its answer is marked \"(second opinion)\" in the log"
-                   : "Not available in this build: it has no libmagic (Windows never has)");
+                   : "Not available in this build: it has no libmagic");
 
   std::vector<std::string> copy_paths, move_paths, identify_paths;
   CLI::App* copy = app.add_subcommand("copy", "Copy identified fragments into OUTPUT");

@@ -9,10 +9,13 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <zlib.h>
 #endif
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "second_opinion.h"
@@ -23,7 +26,8 @@ namespace {
 
 class MagicOpinion : public SecondOpinion {
  public:
-  explicit MagicOpinion(magic_t cookie) : cookie_(cookie), buffer_(kMagicBytes) {}
+  MagicOpinion(magic_t cookie, std::vector<unsigned char> database)
+      : cookie_(cookie), database_(std::move(database)), buffer_(kMagicBytes) {}
   ~MagicOpinion() override { magic_close(cookie_); }
   MagicOpinion(const MagicOpinion&) = delete;
   MagicOpinion& operator=(const MagicOpinion&) = delete;
@@ -82,28 +86,39 @@ class MagicOpinion : public SecondOpinion {
   }
 
   magic_t cookie_;
+  std::vector<unsigned char> database_;  // what libmagic keeps pointers into, where it loaded from memory
   std::vector<unsigned char> buffer_;
 };
 
 #ifdef _WIN32
 // Windows has no system database: the program carries Debian's magic.mgc as
-// a resource (magic.rc) and libmagic reads it where it lies in memory, so
-// the .exe stands alone. The resource stays mapped as long as the program
-// runs, which libmagic, keeping pointers into it, needs.
-bool LoadDatabase(magic_t cookie, std::string& why) {
+// a resource (magic.rc), its size and then the database packed with zlib,
+// and libmagic reads it unpacked in memory, so the .exe stands alone.
+bool LoadDatabase(magic_t cookie, std::vector<unsigned char>& database, std::string& why) {
   HRSRC found = FindResourceW(nullptr, L"ORVIK_MAGIC_MGC", MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = found ? LoadResource(nullptr, found) : nullptr;
-  void* data = loaded ? LockResource(loaded) : nullptr;
-  if (!data) {
+  const auto* packed = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+  const DWORD packed_size = found ? SizeofResource(nullptr, found) : 0;
+  if (!packed || packed_size < 8) {
     why = "the program carries no libmagic database";
     return false;
   }
-  void* buffers[] = {data};
-  std::size_t sizes[] = {SizeofResource(nullptr, found)};
+  std::uint64_t size = 0;
+  for (int i = 7; i >= 0; --i) size = size << 8 | packed[i];
+  database.resize(static_cast<std::size_t>(size));
+  uLongf unpacked = static_cast<uLongf>(size);
+  if (uncompress(database.data(), &unpacked, packed + 8, packed_size - 8) != Z_OK || unpacked != size) {
+    why = "the program's libmagic database is damaged";
+    return false;
+  }
+  void* buffers[] = {database.data()};
+  std::size_t sizes[] = {database.size()};
   return magic_load_buffers(cookie, buffers, sizes, 1) == 0;
 }
 #else
-bool LoadDatabase(magic_t cookie, std::string&) { return magic_load(cookie, nullptr) == 0; }
+bool LoadDatabase(magic_t cookie, std::vector<unsigned char>&, std::string&) {
+  return magic_load(cookie, nullptr) == 0;
+}
 #endif
 
 }  // namespace
@@ -120,13 +135,14 @@ std::unique_ptr<SecondOpinion> OpenMagic(std::string& why) {
   // bound, so that none of its own tests (which may reread or decompress)
   // reaches past it.
   const std::size_t bytes_max = kMagicBytes;
-  if (!LoadDatabase(cookie, why) || magic_setparam(cookie, MAGIC_PARAM_BYTES_MAX, &bytes_max) != 0) {
+  std::vector<unsigned char> database;
+  if (!LoadDatabase(cookie, database, why) || magic_setparam(cookie, MAGIC_PARAM_BYTES_MAX, &bytes_max) != 0) {
     const char* message = magic_error(cookie);
     if (why.empty()) why = message ? message : "no database";
     magic_close(cookie);
     return nullptr;
   }
-  return std::make_unique<MagicOpinion>(cookie);
+  return std::make_unique<MagicOpinion>(cookie, std::move(database));
 }
 
 }  // namespace orvik

@@ -94,12 +94,12 @@ inline constexpr ControlName kInfoControls[] = {
     {"Label8", kInfoLabel8},
     {"Label9", kInfoLabel9},
     {"Label10", kInfoLabel10},
+    {"Label11", kInfoLabel11},
     {"Bevel1", kInfoBevel1},
     {"Bevel2", kInfoBevel2},
     {"SpeedButton1", kInfoSpeedButton1},
     {"SpeedButton2", kInfoSpeedButton2},
     {"Button1", kInfoButton1},
-    {"Label11", kInfoLabel11},
 };
 
 // The id of a designer name in one of the tables above; 0 when unknown.
