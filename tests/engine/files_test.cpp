@@ -324,10 +324,12 @@ TEST(StaleTemps, OnlyOurOwnNameForm) {
       {".orvik-notes.tmp", false},        {".orvik-123.tmp", false},
       {".orvik--0.tmp", false},           {".orvik-123-.tmp", false},
       {".orvik-12a-0.tmp", false},        {".orvik-123-0.tmp.bak", false},
-      {".orvik-123-0-notes.tmp", false},  {".Orvik-123-0.tmp", false},
-      {"orvik-123-0.tmp", false},         {".orvik-123-0-reservation.tmpx", false},
+      {".orvik-123-0-notes.tmp", false},  {"orvik-123-0.tmp", false},
+      {".orvik-123-0-reservation.tmpx", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsTempName(c.name), c.ours) << c.name;
+  // Not on disk too: on Windows it is the same name as ".orvik-123-0.tmp".
+  EXPECT_FALSE(IsTempName(".Orvik-123-0.tmp"));
 
   TempDir out;
   for (const auto& c : cases) WriteFile(out / c.name, "x");
