@@ -78,7 +78,8 @@ std::string Base64(const std::string& bytes) {
   std::size_t i = 0;
   for (; i + 2 < bytes.size(); i += 3) {
     const unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                       static_cast<unsigned char>(bytes[i + 1]) << 8 | static_cast<unsigned char>(bytes[i + 2]);
+                       static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                       static_cast<unsigned char>(bytes[i + 2]);
     for (int shift : {18, 12, 6, 0}) out += kDigits[(v >> shift) & 63];
   }
   if (i < bytes.size()) {
@@ -173,14 +174,16 @@ class ConsoleView : public RunView {
     nlohmann::ordered_json object;
     AddText(object, "name", report.name);
     AddText(object, "path", report.path);
-    object["size"] = report.size >= 0 ? nlohmann::ordered_json(report.size) : nlohmann::ordered_json(nullptr);
+    object["size"] =
+        report.size >= 0 ? nlohmann::ordered_json(report.size) : nlohmann::ordered_json(nullptr);
     object["ext"] = text(report.ext);
     object["action"] = ActionName(report.action);
     AddReason(object, report.error, report.opinion_error);
     // Both answers, so a reader sees where the extension came from.
     object["rule_ext"] = text(report.rule_ext);
     object["magic_ext"] = text(report.magic_ext);
-    object["row"] = report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr);
+    object["row"] =
+        report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr);
     ClearProgress();
     std::puts(Dump(object).c_str());
     std::fflush(stdout);
@@ -264,7 +267,7 @@ int Main(const std::vector<std::string>& args) {
   Options options;
   app.add_option("--lang", lang, "Language of the log: de or en (default: the locale's)")
       ->check(CLI::IsMember({"de", "en"}));
-  app.add_flag("--json", options.json, "One JSON object per fragment, then one with the statistics");
+  app.add_flag("--json", options.json, "One JSON object per fragment or failure, then one with the statistics");
   app.add_flag("--quiet", options.quiet, "No log and no progress; the exit status tells");
   bool second_opinion = false;
   app.add_flag("--second-opinion", second_opinion,

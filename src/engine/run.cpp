@@ -61,8 +61,8 @@ class Files {
   }
   // "Bearbeite Datei 3 von 12"
   void ShowStatus() {
-    view_.ShowStatus(std::string(Tr(Text::WorkingOnFile)) + std::to_string(progress_.done) + std::string(Tr(Text::Of)) +
-                     std::to_string(progress_.total));
+    view_.ShowStatus(std::string(Tr(Text::WorkingOnFile)) + std::to_string(progress_.done) +
+                     std::string(Tr(Text::Of)) + std::to_string(progress_.total));
   }
 
   private:
@@ -116,8 +116,8 @@ void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, InputFile& f
     report.opinion_error = said.error != 0          ? Reason(said.error)
                            : !said.message.empty() ? said.message
                                                    : std::string(Tr(Text::SecondOpinionUnknownError));
-    view.AppendLog(" !! " + std::string(Tr(Text::SecondOpinionFailed)) + Printable(report.name) + " (" +
-                   report.opinion_error + ")");
+    view.AppendLog(" !! " + std::string(Tr(Text::SecondOpinionFailed)) + Printable(report.name) +
+                   " (" + report.opinion_error + ")");
     return;
   }
   report.magic_ext = said.ext;
@@ -146,11 +146,11 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
 
   unsigned char header[128];
   std::int64_t got = 0;
-  // An emptied source field must not make "/" + name of the path.
   // The fragment being examined, open from here until before it is copied
   // or moved; the deep scan reads it through this handle.
   std::unique_ptr<InputFile> CurFile;
   ReadWatch* watch = nullptr;
+  // An emptied source field must not make "/" + name of the path.
   if (const std::string folder = view.Settings().source; !Trim(folder).empty()) {
     report.path = JoinPath(folder, name);
     if (auto file = files.OpenRead(report.path)) {
@@ -193,7 +193,8 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
   }
   report.error = 0;  // a read error after the deciding data leaves the answer standing
 
-  view.AppendLog(kArrow + Printable(name) + std::string(Tr(Text::IdentifiedAs)) + report.ext + std::string(Tr(Text::IdentifiedAfter)) +
+  view.AppendLog(kArrow + Printable(name) + std::string(Tr(Text::IdentifiedAs)) + report.ext +
+                 std::string(Tr(Text::IdentifiedAfter)) +
                  (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
   // Mode and paths are read afresh: an option or folder changed while this
