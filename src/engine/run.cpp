@@ -139,20 +139,20 @@ std::string FormatPercent(double value) {
   return text;
 }
 
-FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string& name,
-                          SecondOpinion* second_opinion) {
+FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings& settings,
+                          const std::string& name, SecondOpinion* second_opinion) {
   FileReport report;
   report.name = name;
 
   unsigned char header[128];
   std::int64_t got = 0;
-  // An emptied source field must not make "/" + name of the path.
+  // An empty source folder must not make "/" + name of the path.
   // The fragment being examined, open from here until before it is copied
   // or moved; the deep scan reads it through this handle.
   std::unique_ptr<InputFile> CurFile;
   ReadWatch* watch = nullptr;
-  if (const std::string folder = view.Settings().source; !Trim(folder).empty()) {
-    report.path = JoinPath(folder, name);
+  if (!Trim(settings.source).empty()) {
+    report.path = JoinPath(settings.source, name);
     if (auto file = files.OpenRead(report.path)) {
       report.size = file->Size();
       CurFile = std::make_unique<ReadWatch>(std::move(file));
@@ -191,16 +191,13 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
   view.AppendLog(kArrow + name + std::string(Tr(Text::IdentifiedAs)) + report.ext + std::string(Tr(Text::IdentifiedAfter)) +
                  (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
-  // Mode and paths are read afresh: an option or folder changed while this
-  // file was being scanned applies to it.
-  const RunSettings now = view.Settings();
-  if (now.mode == Mode::Neither) return report;
-  const std::string source = JoinPath(now.source, name);
-  const std::string target = JoinPath(now.output, name + report.ext);
-  const bool move = now.mode == Mode::Move;
-  // An emptied field would send the file to "/" + name: nothing is written.
-  report.error = Trim(now.source).empty()   ? kNoSourceFolder
-                 : Trim(now.output).empty() ? kNoOutputFolder
+  if (settings.mode == Mode::Neither) return report;
+  const std::string source = JoinPath(settings.source, name);
+  const std::string target = JoinPath(settings.output, name + report.ext);
+  const bool move = settings.mode == Mode::Move;
+  // An empty field would send the file to "/" + name: nothing is written.
+  report.error = Trim(settings.source).empty()   ? kNoSourceFolder
+                 : Trim(settings.output).empty() ? kNoOutputFolder
                  : move                     ? files.Move(source, target)
                                             : files.Copy(source, target);
   if (report.error != 0)
@@ -213,13 +210,15 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
 RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion) {
   RunTotals totals;
   Files bar(view);
+  // Read once: what the user changes during the run prepares the next one.
+  const RunSettings settings = view.Settings();
 
-  if (Trim(view.Settings().source).empty()) {
+  if (Trim(settings.source).empty()) {
     view.AppendLog(std::string(Tr(Text::PointToSource)));
     totals.refused = true;
     return totals;
   }
-  if (Trim(view.Settings().output).empty()) {
+  if (Trim(settings.output).empty()) {
     view.AppendLog(std::string(Tr(Text::PointToOutput)));
     totals.refused = true;
     return totals;
@@ -240,15 +239,15 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   view.HandleInput();
 
   // Temporary files that a killed run left in the output folder.
-  files.RemoveStaleTemps(view.Settings().output);
+  files.RemoveStaleTemps(settings.output);
 
   int list_error = 0;
-  totals.files = CountEntries(files, view.Settings().source, list_error);
+  totals.files = CountEntries(files, settings.source, list_error);
   totals.listed = list_error == 0;
   bar.SetTotal(totals.files);
   view.HandleInput();
   view.AppendLog(std::to_string(totals.files) + std::string(Tr(Text::FilesFound)));
-  if (list_error) view.AppendLog(FolderFailureLine(view.Settings().source, list_error));
+  if (list_error) view.AppendLog(FolderFailureLine(settings.source, list_error));
 
   // The processing listing is taken whole before the first file is touched,
   // so files moved away meanwhile cannot disturb it. Files go in name order,
@@ -256,10 +255,9 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   // is built in linear time, so that a folder of 100,000 fragments does not
   // keep the window waiting for a sort before its first file.
   std::vector<std::string> names;
-  const std::string listed = view.Settings().source;
-  const bool listed_ok = files.ListChk(listed, names);
+  const bool listed_ok = files.ListChk(settings.source, names);
   if (!listed_ok && !list_error) {
-    view.AppendLog(FolderFailureLine(listed, errno));
+    view.AppendLog(FolderFailureLine(settings.source, errno));
     totals.listed = false;
   }
   if (listed_ok && !names.empty()) {
@@ -271,7 +269,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
         break;
       }
       std::pop_heap(names.begin(), end, later);
-      const FileReport report = ProcessChkFile(view, files, *(end - 1), second_opinion);
+      const FileReport report = ProcessChkFile(view, files, settings, *(end - 1), second_opinion);
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
