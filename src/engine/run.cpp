@@ -139,8 +139,8 @@ std::string FormatPercent(double value) {
   return text;
 }
 
-FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string& name,
-                          SecondOpinion* second_opinion) {
+FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings& settings,
+                          const std::string& name, SecondOpinion* second_opinion) {
   FileReport report;
   report.name = name;
 
@@ -150,9 +150,9 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
   // or moved; the deep scan reads it through this handle.
   std::unique_ptr<InputFile> CurFile;
   ReadWatch* watch = nullptr;
-  // An emptied source field must not make "/" + name of the path.
-  if (const std::string folder = view.Settings().source; !Trim(folder).empty()) {
-    report.path = JoinPath(folder, name);
+  // An empty source field must not make "/" + name of the path.
+  if (!Trim(settings.source).empty()) {
+    report.path = JoinPath(settings.source, name);
     if (auto file = files.OpenRead(report.path)) {
       report.size = file->Size();
       CurFile = std::make_unique<ReadWatch>(std::move(file));
@@ -185,7 +185,7 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
   if (report.ext.empty()) {
     // Not found because the whole folder went (a stick pulled out): the run
     // says that once and ends, rather than once for every fragment left.
-    if (report.error == ENOENT && !files.IsFolder(view.Settings().source))
+    if (report.error == ENOENT && !files.IsFolder(settings.source))
       report.error = kSourceFolderGone;
     else if (report.error)
       view.AppendLog(FailureLine(FailedOp::Read, name, report.error));
@@ -197,16 +197,13 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
                  std::string(Tr(Text::IdentifiedAfter)) +
                  (report.ext != report.rule_ext ? std::string(Tr(Text::SecondOpinionMark)) : ""));
 
-  // Mode and paths are read afresh: an option or folder changed while this
-  // file was being scanned applies to it.
-  const RunSettings now = view.Settings();
-  if (now.mode == Mode::Neither) return report;
-  const std::string source = JoinPath(now.source, name);
-  const std::string target = JoinPath(now.output, name + report.ext);
-  const bool move = now.mode == Mode::Move;
-  // An emptied field would send the file to "/" + name: nothing is written.
-  report.error = Trim(now.source).empty()   ? kNoSourceFolder
-                 : Trim(now.output).empty() ? kNoOutputFolder
+  if (settings.mode == Mode::Neither) return report;
+  const std::string source = JoinPath(settings.source, name);
+  const std::string target = JoinPath(settings.output, name + report.ext);
+  const bool move = settings.mode == Mode::Move;
+  // An empty field would send the file to "/" + name: nothing is written.
+  report.error = Trim(settings.source).empty()   ? kNoSourceFolder
+                 : Trim(settings.output).empty() ? kNoOutputFolder
                  : move                     ? files.Move(source, target)
                                             : files.Copy(source, target);
   if (report.error != 0)
@@ -219,13 +216,15 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string&
 RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion) {
   RunTotals totals;
   Files bar(view);
+  // Read once: what the user changes during the run prepares the next one.
+  const RunSettings settings = view.Settings();
 
-  if (Trim(view.Settings().source).empty()) {
+  if (Trim(settings.source).empty()) {
     view.AppendLog(std::string(Tr(Text::PointToSource)));
     totals.refused = true;
     return totals;
   }
-  if (Trim(view.Settings().output).empty()) {
+  if (Trim(settings.output).empty()) {
     view.AppendLog(std::string(Tr(Text::PointToOutput)));
     totals.refused = true;
     return totals;
@@ -253,16 +252,16 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
 
   // Temporary files that a killed run left in the output folder; a run that
   // neither copies nor moves writes nowhere, not even there.
-  if (view.Settings().mode != Mode::Neither) files.RemoveStaleTemps(view.Settings().output);
+  if (settings.mode != Mode::Neither) files.RemoveStaleTemps(settings.output);
 
   int list_error = 0;
-  totals.files = CountEntries(files, view.Settings().source, list_error);
+  totals.files = CountEntries(files, settings.source, list_error);
   totals.listed = list_error == 0;
   totals.folder_error = list_error;
   bar.SetTotal(totals.files);
   view.HandleInput();
   view.AppendLog(std::to_string(totals.files) + std::string(Tr(Text::FilesFound)));
-  if (list_error) view.AppendLog(FolderFailureLine(view.Settings().source, list_error));
+  if (list_error) view.AppendLog(FolderFailureLine(settings.source, list_error));
 
   // The processing listing is taken whole before the first file is touched,
   // so files moved away meanwhile cannot disturb it. Files go in name order,
@@ -270,11 +269,10 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   // is built in linear time, so that a folder of 100,000 fragments does not
   // keep the window waiting for a sort before its first file.
   std::vector<std::string> names;
-  const std::string listed = view.Settings().source;
-  const bool listed_ok = files.ListChk(listed, names);
+  const bool listed_ok = files.ListChk(settings.source, names);
   if (!listed_ok && !list_error) {
     totals.folder_error = errno;
-    view.AppendLog(FolderFailureLine(listed, totals.folder_error));
+    view.AppendLog(FolderFailureLine(settings.source, totals.folder_error));
     totals.listed = false;
   }
   if (listed_ok && !names.empty()) {
@@ -286,7 +284,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
         break;
       }
       std::pop_heap(names.begin(), end, later);
-      const FileReport report = ProcessChkFile(view, files, *(end - 1), second_opinion);
+      const FileReport report = ProcessChkFile(view, files, settings, *(end - 1), second_opinion);
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
@@ -295,7 +293,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
         break;
       }
       if (report.error == kSourceFolderGone) {
-        view.AppendLog(SourceGoneLine(view.Settings().source));
+        view.AppendLog(SourceGoneLine(settings.source));
         totals.listed = false;
         totals.folder_error = kSourceFolderGone;
         break;

@@ -14,9 +14,9 @@ class SecondOpinion;
 // What happens to an identified fragment.
 enum class Mode { Copy, Move, Neither };
 
-// What the run reads from its front end. The run asks for it anew at every
-// point where it needs a value, and caches nothing, so a folder edited or an
-// option changed in the middle of a run takes effect at the next file.
+// What the run reads from its front end, once, as it starts (when Go is
+// pressed): a folder edited or an option changed in the middle of a run
+// prepares the next run and cannot send this one's files elsewhere.
 struct RunSettings {
   std::string source;  // the source folder text, exactly as the user gave it
   std::string output;  // the output folder text, exactly as the user gave it
@@ -75,6 +75,7 @@ struct RunTotals {
 class RunView {
  public:
   virtual ~RunView() = default;
+  // Asked once, as the run starts.
   virtual RunSettings Settings() = 0;
   virtual void AppendLog(const std::string& line) = 0;
   // After each fragment, identified or not.
@@ -117,12 +118,13 @@ std::string FormatPercent(double value);
 
 // One fragment of the source folder: open it, identify it (with a second
 // opinion where one is given and the chain leaves it unnamed or calls it
-// ".zip"), close it, log it, and copy or move it as the settings say. The
-// run calls it for every listed name.
-FileReport ProcessChkFile(RunView& view, FileServices& files, const std::string& name,
-                          SecondOpinion* second_opinion = nullptr);
+// ".zip"), close it, log it, and copy or move it as the run's settings say.
+// The run calls it for every listed name.
+FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings& settings,
+                          const std::string& name, SecondOpinion* second_opinion = nullptr);
 
-// The whole run over the source folder. With a second opinion, fragments
+// The whole run over the source folder, with the settings the view gives as
+// it starts. With a second opinion, fragments
 // that the chain leaves unidentified or calls ".zip" are put to it too; the
 // window runs without one.
 RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_opinion = nullptr);

@@ -46,6 +46,7 @@ constexpr Entry kTable[] = {
     {Text::OptionCopy, "Kopieren", "Copy"},
     {Text::OptionMove, "Verschieben", "Move"},
     {Text::Go, "Los", "Go"},
+    {Text::Stop, "Stopp", "Stop"},
 
     {Text::AboutCaption, "Info...", "Info..."},
     {Text::AboutProduct, "Orvik", "Orvik"},

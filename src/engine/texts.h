@@ -31,7 +31,8 @@ enum class Text {
   IdentifiedAs,
   IdentifiedAfter,
 
-  // Main window. The ? menu's item reads "Info..." until the first switch.
+  // Main window. The ? menu's item reads "Info..." until the first switch;
+  // Go reads Stop while a run is in progress.
   MenuFile,
   MenuHelp,
   MenuExit,
@@ -42,6 +43,7 @@ enum class Text {
   OptionCopy,
   OptionMove,
   Go,
+  Stop,
 
   // About window: English in both languages, it does not follow the switch.
   AboutCaption,

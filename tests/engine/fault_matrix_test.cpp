@@ -535,7 +535,8 @@ const Case kCases[] = {
      {" --> ZZ.CHK identified as .jpg"}},
 
     // ---- fields emptied during the run ------------------------------------------
-    // Nothing may go to "/" + name: the files after the edit fail, and say so.
+    // The run keeps the folders it started with: nothing goes to "/" + name,
+    // and the files after the edit go where the files before it went.
     {"OutputFieldEmptiedMidRunCopy", "/tmp", 0, 1,
      [](World& w) {
        for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
@@ -543,8 +544,7 @@ const Case kCases[] = {
          if (w.view.statuses.size() == 1) w.view.output = " \t";
        };
      },
-     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
-      " !! Copy failed: B.CHK (no output folder given)"}},
+     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg"}},
     {"OutputFieldEmptiedMidRunMove", "/tmp", 1, 0,
      [](World& w) {
        for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
@@ -552,8 +552,7 @@ const Case kCases[] = {
          if (w.view.statuses.size() == 1) w.view.output = "";
        };
      },
-     {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert",
-      " !! Verschieben fehlgeschlagen: B.CHK (kein Ausgabeordner angegeben)"}},
+     {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert"}},
     {"SourceFieldEmptiedMidRun", "/tmp", 1, 1,
      [](World& w) {
        for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
@@ -561,7 +560,7 @@ const Case kCases[] = {
          if (w.view.statuses.size() == 1) w.view.source = " ";
        };
      },
-     {" --> A.CHK identified as .jpg", " !! Read failed: B.CHK (no source folder given)"}},
+     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg"}},
     // Emptied between identifying and moving.
     {"SourceFieldEmptiedBeforeTheMove", "/tmp", 1, 1,
      [](World& w) {
@@ -570,8 +569,7 @@ const Case kCases[] = {
          if (op == Op::OpenRead && path.ends_with("/B.CHK")) w.view.source = "";
        };
      },
-     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
-      " !! Move failed: B.CHK (no source folder given)"}},
+     {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg"}},
 
     // ---- names ------------------------------------------------------------------
     // 251 characters plus ".bdsproj" is more than a name may hold.

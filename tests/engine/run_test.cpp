@@ -22,6 +22,23 @@ using Lines = std::vector<std::string>;
 
 const std::string kSep(26, '-');
 
+// The log of a German run over ThreeFragments, copied or moved.
+const Lines kThreeFragmentsInGerman = {
+    "Geht los...",
+    kSep,
+    "3 .CHK Dateien im VZ gefunden!",
+    " --> FILE0000.CHK als .jpg identifiziert",
+    " --> FILE0002.CHK als .pdf identifiziert",
+    kSep,
+    "Statistik",
+    "CHK-Dateien: 3",
+    "davon identifiziert: 2",
+    "Quote: 66.67 %",
+    kSep,
+    "Ende :)",
+    "Ich hoffe, ich konnte dir helfen!",
+};
+
 class Run : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,10 +52,11 @@ class Run : public ::testing::Test {
     SetDecimalSeparator(".");
   }
   // Three fragments: a JPEG, something unknown, a PDF.
-  void ThreeFragments() {
-    WriteFile(src / "FILE0000.CHK", Bytes("FFD8FFE000104A464946") + "jpeg body");
-    WriteFile(src / "FILE0001.CHK", "nothing to see");
-    WriteFile(src / "FILE0002.CHK", "%PDF-1.4 body");
+  void ThreeFragments() { ThreeFragmentsIn(src); }
+  static void ThreeFragmentsIn(const TempDir& folder) {
+    WriteFile(folder / "FILE0000.CHK", Bytes("FFD8FFE000104A464946") + "jpeg body");
+    WriteFile(folder / "FILE0001.CHK", "nothing to see");
+    WriteFile(folder / "FILE0002.CHK", "%PDF-1.4 body");
   }
   void Go() { RecoveryRun(view, DefaultFiles()); }
 
@@ -50,21 +68,7 @@ TEST_F(Run, FullRunInGerman) {
   ThreeFragments();
   view.mode = Mode::Copy;
   Go();
-  EXPECT_EQ(view.log, (Lines{
-                          "Geht los...",
-                          kSep,
-                          "3 .CHK Dateien im VZ gefunden!",
-                          " --> FILE0000.CHK als .jpg identifiziert",
-                          " --> FILE0002.CHK als .pdf identifiziert",
-                          kSep,
-                          "Statistik",
-                          "CHK-Dateien: 3",
-                          "davon identifiziert: 2",
-                          "Quote: 66.67 %",
-                          kSep,
-                          "Ende :)",
-                          "Ich hoffe, ich konnte dir helfen!",
-                      }));
+  EXPECT_EQ(view.log, kThreeFragmentsInGerman);
   EXPECT_EQ(view.statuses, (Lines{"Bearbeite Datei 1 von 3", "Bearbeite Datei 2 von 3",
                                   "Bearbeite Datei 3 von 3", "Bearbeite Datei 3 von 3"}));
   EXPECT_EQ(view.file_max, 3);
@@ -292,8 +296,8 @@ TEST_F(Run, StatisticsUseTheRegionalSeparator) {
   EXPECT_EQ(view.log[9], "Quote: 66,67 %");
 }
 
-// What the user does while the run processes events takes effect at once:
-// a switch to English changes later lines and clears the copy/move choice.
+// A switch to English while the run processes events changes the very next
+// line; the copy/move choice changed with it prepares the next run.
 TEST_F(Run, LanguageSwitchDuringTheRun) {
   ThreeFragments();
   view.mode = Mode::Copy;
@@ -309,7 +313,38 @@ TEST_F(Run, LanguageSwitchDuringTheRun) {
   EXPECT_EQ(view.log.back(), "I hope, i could help you!");
   EXPECT_EQ(view.statuses, (Lines{"Bearbeite Datei 1 von 3", "Working on file 2 of 3",
                                   "Working on file 3 of 3", "Working on file 3 of 3"}));
-  EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg"}));  // only the file before the switch
+  EXPECT_EQ(Entries(out.path()), (Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}));
+}
+
+// The run asks for its settings once, as it starts: whatever the front end
+// answers later (a folder field edited or emptied, another option chosen
+// during the run) sends none of this run's files elsewhere.
+TEST_F(Run, SettingsAreReadOnceAsTheRunStarts) {
+  struct Later : RecordingView {
+    RunSettings later;
+    int asked = 0;
+    RunSettings Settings() override { return asked++ == 0 ? RecordingView::Settings() : later; }
+  };
+  TempDir elsewhere;
+  const RunSettings cases[] = {
+      {elsewhere.path(), elsewhere.path(), Mode::Copy},
+      {"", "", Mode::Neither},
+  };
+  for (const RunSettings& later : cases) {
+    TempDir from, to;
+    ThreeFragmentsIn(from);
+    Later changing;
+    changing.source = from.path();
+    changing.output = to.path();
+    changing.mode = Mode::Move;
+    changing.later = later;
+    RecoveryRun(changing, DefaultFiles());
+    EXPECT_EQ(changing.asked, 1) << later.source;
+    EXPECT_EQ(changing.log, kThreeFragmentsInGerman) << later.source;
+    EXPECT_EQ(Entries(to.path()), (Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"})) << later.source;
+    EXPECT_EQ(Entries(from.path()), Lines{"FILE0001.CHK"}) << later.source;
+    EXPECT_TRUE(Entries(elsewhere.path()).empty()) << later.source;
+  }
 }
 
 // Entries that appear after counting are processed, but the bar and the

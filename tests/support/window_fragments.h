@@ -54,6 +54,23 @@ inline const std::vector<std::string> kWindowGermanRun = {
     "Ich hoffe, ich konnte dir helfen!",
 };
 
+// The log of that run stopped (by Stop or Exit) after its first file: the
+// statistics count every file found and the one identified.
+inline const std::vector<std::string> kWindowGermanRunStoppedAfterA = {
+    "Geht los...",
+    "--------------------------",
+    "5 .CHK Dateien im VZ gefunden!",
+    " --> A.CHK als .jpg identifiziert",
+    "--------------------------",
+    "Statistik",
+    "CHK-Dateien: 5",
+    "davon identifiziert: 1",
+    "Quote: 20,00 %",
+    "--------------------------",
+    "Ende :)",
+    "Ich hoffe, ich konnte dir helfen!",
+};
+
 // What the output folder holds after that run.
 inline const std::vector<std::string> kWindowAllMoved = {"A.CHK.jpg", "B.CHK.pdf", "D.CHK.avi",
                                                          "Foto_\xC3\xA4.CHK.jpg"};

@@ -40,8 +40,9 @@ void MainForm::SpeedButton2Click() {
 void MainForm::ApplyLanguage() {
   const int language = Language;
   if (language < 0 || language > 1) return;
-  // Rebuilding the options leaves neither selected.
-  ShowWords(language, Text::MenuInfo, -1);
+  // Rebuilding the options would clear the choice, and a run started then
+  // would neither copy nor move: the user's choice is selected again.
+  ShowWords(language, Text::MenuInfo, ReadInputs().option);
 }
 
 void MainForm::ShowWords(int language, Text info, int option) {
@@ -49,14 +50,22 @@ void MainForm::ShowWords(int language, Text info, int option) {
             Tr(info, language), Tr(Text::SourceLabel, language), Tr(Text::OutputLabel, language),
             Tr(Text::OptionCopy, language), Tr(Text::OptionMove, language)},
            option);
-  SetGoText(Tr(Text::Go, language));
+  SetGoText(Tr(Running() ? Text::Stop : Text::Go, language));
 }
 
 void MainForm::Button2Click() {
-  // The run handles input between files, so Go can be pressed again in the
-  // middle of it. A second run nested inside the first would clear the log
-  // and move files the first one still has listed: ignore the press.
-  if (Running()) return;
+  // The run handles input between files, so the button can be pressed in
+  // the middle of it. It reads Stop then: the run ends after its current
+  // file. A second run nested inside the first would clear the log and move
+  // files the first one still has listed.
+  if (Running()) {
+    stop_requested_ = true;
+    return;
+  }
+  stop_requested_ = false;
+  // The last run's "file 20000 of 20000" goes before this one starts.
+  display_->SetStatus(std::string());
+  SetGoText(Tr(Text::Stop));
   {
     // The closing lines come after the run's last input handling, so the
     // end of the display's run is what shows them, with the final bars and
@@ -64,14 +73,20 @@ void MainForm::Button2Click() {
     const RunDisplay::Run run(*display_);
     RecoveryRun(*this, files_);
   }
+  SetGoText(Tr(Text::Go));
+  stop_requested_ = false;
   if (std::exchange(close_after_run_, false)) CloseWindow();
 }
 
 void MainForm::Beenden2Click() {
-  // A run in progress goes on to its end first; the window closes once the
-  // run has returned.
-  if (Running()) close_after_run_ = true;
+  Closing();
   CloseWindow();
+}
+
+void MainForm::Closing() {
+  if (!Running()) return;
+  stop_requested_ = true;
+  close_after_run_ = true;
 }
 
 // --- RunWindow -----------------------------------------------------------------

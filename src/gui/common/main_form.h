@@ -1,6 +1,6 @@
 // The main window as both toolkits share it: the start-up state, the
-// language switch and its words, the flag handlers, Go and its guard, Exit,
-// and the run's view of the window. The toolkit's TfrmMain derives from
+// language switch and its words, the flag handlers, Go (Stop during a run),
+// Exit, and the run's view of the window. The toolkit's TfrmMain derives from
 // MainForm, builds its controls, implements the few calls below that touch
 // them, and routes its controls' events to the handlers here, which keep the
 // designer's names.
@@ -22,6 +22,10 @@ namespace orvik::gui {
 inline Mode ModeOfIndex(int index) {
   return index == 0 ? Mode::Copy : index == 1 ? Mode::Move : Mode::Neither;
 }
+
+// The smallest main window still shows the whole panel, both bars, the
+// status line and this many lines of the log.
+inline constexpr int kLogLinesAtLeast = 3;
 
 // The words ApplyLanguage puts on the window, in the order it sets them; Go's
 // caption is set on its own (SetGoText).
@@ -48,11 +52,11 @@ class MainForm : public RunWindow {
   void FormCreate();
   void SpeedButton1Click();  // German flag
   void SpeedButton2Click();  // English flag
-  void Button2Click();       // Go
+  void Button2Click();       // Go, or Stop during a run
   void Beenden2Click();      // File/Exit, and the close box
 
   // Relabels menu, folder labels, copy/move options and Go for the current
-  // Language. Rebuilding the options leaves neither selected.
+  // Language. The copy/move choice stays as the user left it.
   void ApplyLanguage();
 
   bool Running() const { return display_ && display_->Running(); }
@@ -60,9 +64,11 @@ class MainForm : public RunWindow {
   const FileProgress& Files() const { return display_->Files(); }
   const ScanProgress& Scan() const { return display_->Scan(); }
 
-  // RunWindow: the fields and the option as they are now; the rest goes
-  // through the display, in batches during a run.
+  // RunWindow: the fields and the option as they are now (the run asks as
+  // it starts), whether Stop or Exit was pressed during the run; the rest
+  // goes through the display, in batches during a run.
   RunSettings Settings() override;
+  bool StopRequested() override { return stop_requested_; }
   void ClearLog() override;
   void AppendLog(const std::string& line) override;
   void ShowStatus(const std::string& text) override;
@@ -75,7 +81,10 @@ class MainForm : public RunWindow {
   // of the layout (the German words with "Info...", Move chosen), then
   // FormCreate.
   void Created(std::unique_ptr<RunDisplay> display);
-  RunDisplay& Display() { return *display_; }
+  // The window is being closed, by File/Exit or the close box: a run in
+  // progress stops after its current file, and the window closes again once
+  // the run has returned.
+  void Closing();
 
   // The toolkit's controls. SetWords replaces the options too, which drops
   // their selection: `option` is the one selected afterwards (-1 none).
@@ -93,6 +102,7 @@ class MainForm : public RunWindow {
 
   FileServices& files_;
   std::unique_ptr<RunDisplay> display_;
+  bool stop_requested_ = false;
   bool close_after_run_ = false;
 };
 

@@ -4,10 +4,10 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QScreen>
-#include <QStyle>
 #include <QUrl>
 
 #include "about.h"
+#include "placement.h"
 #include "texts.h"
 #include "ui_frminfo.h"
 
@@ -109,11 +109,15 @@ bool TfrmInfo::eventFilter(QObject* watched, QEvent* event) {
 void TfrmInfo::showEvent(QShowEvent* event) {
   // QDialog centres only on its first showing (and over its parent, if it
   // has one); this window goes to the centre of the screen every time.
+  // On a screen too small for it, its caption stays on the screen.
   QScreen* target = parentWidget() ? parentWidget()->screen() : screen();
   if (target) {
-    const QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                            frameGeometry().size(), target->availableGeometry());
-    move(frame.topLeft());
+    const QRect free = target->availableGeometry();
+    const QSize frame = frameGeometry().size();
+    const orvik::gui::Rect place =
+        orvik::gui::PlaceOnScreen(frame.width(), frame.height(), frame.width(), frame.height(),
+                                  {free.x(), free.y(), free.width(), free.height()});
+    move(place.x, place.y);
   }
   QDialog::showEvent(event);
 }

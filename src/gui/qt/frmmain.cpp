@@ -1,13 +1,15 @@
 #include "frmmain.h"
 
+#include <QCloseEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStyle>
 
 #include "about.h"
 #include "frminfo.h"
+#include "placement.h"
 #include "rundisplay.h"
 #include "ui_frmmain.h"
 
@@ -31,6 +33,12 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
   connect(ui->Beenden2, &QAction::triggered, this, [this] { Beenden2Click(); });
   connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+
+  // However small the window is made, the log keeps a few lines; the
+  // layout keeps the panel whole.
+  const int frame = ui->Memo1->frameWidth() + static_cast<int>(ui->Memo1->document()->documentMargin());
+  ui->Memo1->setMinimumHeight(orvik::gui::kLogLinesAtLeast * ui->Memo1->fontMetrics().lineSpacing() +
+                              2 * frame);
 
   Created(std::make_unique<RunDisplay>(ui->Memo1, ui->ProgressBar1, ui->ProgressBar2, ui->StatusBar1));
   // The panels are laid out for 536 x 508 under the menu bar; the menu bar's
@@ -85,13 +93,39 @@ bool TfrmMain::event(QEvent* event) {
 
 void TfrmMain::showEvent(QShowEvent* event) {
   // Placed at the centre of the screen each time it is shown (not when it
-  // comes back from being minimised).
+  // comes back from being minimised), and within the screen's free area:
+  // on a small or highly scaled screen it opens smaller, down to its
+  // minimum, and never with its caption or menu above the screen.
   if (!event->spontaneous()) {
     if (QScreen* target = screen()) {
-      const QRect frame = QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter,
-                                              frameGeometry().size(), target->availableGeometry());
-      move(frame.topLeft());
+      const QRect free = target->availableGeometry();
+      const QSize frame = frameGeometry().size(), extra = frame - size();
+      const QSize smallest = minimumSizeHint().expandedTo(minimumSize()) + extra;
+      const orvik::gui::Rect place =
+          orvik::gui::PlaceOnScreen(frame.width(), frame.height(), smallest.width(), smallest.height(),
+                                    {free.x(), free.y(), free.width(), free.height()});
+      if (place.width != frame.width() || place.height != frame.height())
+        resize(place.width - extra.width(), place.height - extra.height());
+      move(place.x, place.y);
     }
   }
   QMainWindow::showEvent(event);
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  // The close box does what File/Exit does (which comes here too).
+  Closing();
+  QMainWindow::closeEvent(event);
+}
+
+void TfrmMain::keyPressEvent(QKeyEvent* event) {
+  // Enter presses Go wherever the focus is in the window (the fields, the
+  // options and the button pass it on), as in a dialog. A held key's
+  // repeats do not: they would stop the run it has just started.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (!event->isAutoRepeat()) Button2Click();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }

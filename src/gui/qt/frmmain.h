@@ -30,6 +30,8 @@ class TfrmMain : public QMainWindow, public orvik::gui::MainForm {
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
   // MainForm
   void SetWords(const orvik::gui::MainWords& words, int option) override;

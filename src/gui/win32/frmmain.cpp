@@ -59,7 +59,9 @@ bool TfrmMain::Create() {
   panel_.Create(hwnd(), kPanel1);
   HWND panel = panel_.hwnd();
   radio_group_.Create(panel, kRadioGroup1, 2);
-  button2_ = Child(panel, L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, kButton2);
+  // Go is the window's default button: Enter presses it from the fields and
+  // the options too (DM_GETDEFID).
+  button2_ = Child(panel, L"BUTTON", BS_DEFPUSHBUTTON | WS_TABSTOP, 0, kButton2);
   directory_edit1_.Create(panel, kDirectoryEdit1);
   directory_edit2_.Create(panel, kDirectoryEdit2);
   source_label_.Create(panel, kLblOrdnerCHKDateien, false);
@@ -147,6 +149,20 @@ void TfrmMain::PlacePanelControls() {
   FitLabels();
 }
 
+SIZE TfrmMain::MinimumSize() const {
+  // The log's lines are as high as its font's.
+  TEXTMETRICW metrics{};
+  HDC dc = GetDC(memo1_);
+  HGDIOBJ old = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(memo1_, dc);
+  const int log = orvik::gui::kLogLinesAtLeast * metrics.tmHeight + S(4);  // and its sunken edge
+  RECT client{0, 0, S(kClientWidth), S(kPanelHeight + 2 * kBarHeight + kStatusHeight) + log};
+  const RECT outer = OuterRect(client, kStyle, true, WS_EX_CONTROLPARENT, dpi_);
+  return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 void TfrmMain::FitLabels() {
   source_label_.FitToText(S(kLabelMaxWidth));
   output_label_.FitToText(S(kLabelMaxWidth));
@@ -177,7 +193,8 @@ void TfrmMain::Layout() {
 }
 
 void TfrmMain::Show() {
-  // Placed at the centre of the screen (its work area) each time it is shown.
+  // Placed at the centre of the screen (its work area) each time it is
+  // shown, within it, smaller down to its minimum where the screen is small.
   CenterOnScreen(hwnd(), hwnd());
   ShowWindow(hwnd(), SW_SHOW);
   UpdateWindow(hwnd());
@@ -246,6 +263,15 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case WM_SIZE:
       Layout();
       return 0;
+    case WM_GETMINMAXINFO: {
+      // However small the window is made, the panel stays whole and the log
+      // keeps a few lines.
+      const SIZE smallest = MinimumSize();
+      reinterpret_cast<MINMAXINFO*>(lparam)->ptMinTrackSize = {smallest.cx, smallest.cy};
+      return 0;
+    }
+    case DM_GETDEFID:
+      return MAKELRESULT(kButton2, DC_HASDEFID);
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(lparam);
       SetWindowPos(hwnd(), nullptr, suggested->left, suggested->top, suggested->right - suggested->left,

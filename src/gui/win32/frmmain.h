@@ -46,6 +46,8 @@ class TfrmMain : public Window, public orvik::gui::MainForm {
  private:
   void BuildMenu();
   void SizeForClient();
+  // The smallest outer size the window takes.
+  SIZE MinimumSize() const;
   void SetMenuText(HMENU menu, UINT item, bool by_position, std::string_view text);
   void ApplyDpi(UINT dpi);
   void PlacePanelControls();

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "names.h"
+#include "placement.h"
 
 namespace orvik::win {
 
@@ -141,6 +142,9 @@ HWND FindDescendant(HWND top, int id) {
 
 bool PreTranslate(MSG& msg) {
   if (!msg.hwnd) return false;
+  // Enter presses a window's default button; a held key's repeats do not
+  // press it again (Go would stop the run it has just started).
+  if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN && (msg.lParam & (1 << 30))) return true;
   HWND root = GetAncestor(msg.hwnd, GA_ROOT);
   return root && IsDialogMessageW(root, &msg);
 }
@@ -183,13 +187,20 @@ void SetProgramIcons(HWND window) {
 void CenterOnScreen(HWND window, HWND screen_of, UINT flags) {
   RECT frame;
   GetWindowRect(window, &frame);
+  const int width = frame.right - frame.left, height = frame.bottom - frame.top;
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(MonitorFromWindow(screen_of, MONITOR_DEFAULTTOPRIMARY), &monitor);
   const RECT& area = monitor.rcWork;
-  SetWindowPos(window, nullptr, area.left + (area.right - area.left - (frame.right - frame.left)) / 2,
-               area.top + (area.bottom - area.top - (frame.bottom - frame.top)) / 2, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | flags);
+  // The window's own minimum; one that states none keeps its size.
+  MINMAXINFO limits{};
+  limits.ptMinTrackSize = {width, height};
+  SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+  const gui::Rect place =
+      gui::PlaceOnScreen(width, height, limits.ptMinTrackSize.x, limits.ptMinTrackSize.y,
+                         {area.left, area.top, area.right - area.left, area.bottom - area.top});
+  const UINT keep_size = place.width == width && place.height == height ? SWP_NOSIZE : 0;
+  SetWindowPos(window, nullptr, place.x, place.y, place.width, place.height, keep_size | SWP_NOZORDER | flags);
 }
 
 }  // namespace orvik::win

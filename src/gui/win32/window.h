@@ -52,7 +52,10 @@ HICON ProgramIcon(int size);
 // Gives a top-level window the program's icon in both sizes Windows shows.
 void SetProgramIcons(HWND window);
 // Moves `window` to the centre of the work area of the screen that
-// `screen_of` is on; `flags` are added to SetWindowPos's.
+// `screen_of` is on, wholly inside it: a window larger than the work area is
+// made smaller, down to the minimum it gives for WM_GETMINMAXINFO, and
+// what still does not fit lies past the right and bottom edges. `flags` are
+// added to SetWindowPos's.
 void CenterOnScreen(HWND window, HWND screen_of, UINT flags = 0);
 
 // Keyboard navigation (Tab, arrows, Esc) for the top-level window that the

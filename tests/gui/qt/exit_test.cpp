@@ -1,5 +1,6 @@
 // File/Exit in the middle of a run, with the application's event loop
-// running as in the program: the run finishes, then the loop ends.
+// running as in the program: the run stops after its current file, writes
+// its closing lines, then the loop ends.
 
 #include <QApplication>
 #include <QPushButton>
@@ -12,7 +13,7 @@ class ExitTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void exitDuringRunEndsTheProgramAfterTheLastLine() {
+  void exitDuringRunStopsTheRunThenEndsTheProgram() {
     orvik::SetDecimalSeparator(",");
     Fragments folders;
     ProbeMain w;
@@ -42,8 +43,8 @@ class ExitTest : public QObject {
     QVERIFY(exited);
     QVERIFY(!w.isVisible());
     QVERIFY(events_after_exit > 0);
-    QCOMPARE(log_at_quit, kGermanRun);
-    QCOMPARE(folders.OutputNames(), kAllMoved);
+    QCOMPARE(log_at_quit, kGermanRunStoppedAfterA);
+    QCOMPARE(folders.OutputNames(), QStringList{"A.CHK.jpg"});
   }
 };
 

@@ -100,7 +100,9 @@ inline QStringList ToQt(const std::vector<std::string>& lines) {
   return out;
 }
 
-// The log of a full German run over Fragments in move mode.
+// The log of a full German run over Fragments in move mode, and of one
+// stopped after its first file.
 inline const QStringList kGermanRun = ToQt(orvik::test::kWindowGermanRun);
+inline const QStringList kGermanRunStoppedAfterA = ToQt(orvik::test::kWindowGermanRunStoppedAfterA);
 
 inline const QStringList kAllMoved = ToQt(orvik::test::kWindowAllMoved);

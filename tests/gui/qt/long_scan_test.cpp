@@ -142,8 +142,7 @@ class LongScanTest : public QObject {
     QVERIFY(!frmInfo->isVisible());
 
     // The switch came during BIG.CHK's scan: its line and every later one
-    // are English, and with neither option selected since, only A.CHK left
-    // the source folder.
+    // are English, and every identified fragment was moved as before it.
     QCOMPARE(LogLines(&w), (QStringList{
                                "Geht los...",
                                "--------------------------",
@@ -160,7 +159,7 @@ class LongScanTest : public QObject {
                                "End :)",
                                "I hope, i could help you!",
                            }));
-    QCOMPARE(QDir(output).entryList(QDir::Files), QStringList{"A.CHK.jpg"});
+    QCOMPARE(QDir(output).entryList(QDir::Files), (QStringList{"A.CHK.jpg", "BIG.CHK.xls", "Z.CHK.jpg"}));
     QVERIFY(!w.scanning);
     QVERIFY(!Find<QProgressBar>(&w, "ProgressBar2")->isVisible());
   }

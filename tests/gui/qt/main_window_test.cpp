@@ -1,17 +1,20 @@
 // The main window as a user drives it: start state, language flags, Go over
 // real folders, what can happen in the middle of a run, and the layout.
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include "catalogue.h"
 #include "fixtures.h"
@@ -45,16 +48,17 @@ const QStringList kGermanAtStart = {
     "Datei", "?", "Beenden", "Info...", "Wo liegen die CHK Dateien",
     "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1", kCaption};
 
-QStringList Switched(const QStringList& texts) {
+// After a switch: "Info" without the dots, and the option chosen then.
+QStringList Switched(const QStringList& texts, const QString& index) {
   QStringList copy = texts;
   copy[3] = "Info";
-  copy[9] = "-1";
+  copy[9] = index;
   return copy;
 }
 
 const QStringList kEnglish = {
     "File", "?", "Exit", "Info", "Directory of CHK-Files", "Output Directory", "Copy", "Move", "Go",
-    "-1", kCaption};
+    "1", kCaption};
 
 QStringList CheckedRadios(QWidget* w) {
   QStringList checked;
@@ -133,7 +137,7 @@ class MainWindowTest : public QObject {
     english->click();
     QCOMPARE(orvik::Language, 1);
     QCOMPARE(Captions(&w), kEnglish);
-    QCOMPARE(CheckedRadios(&w), QStringList());
+    QCOMPARE(CheckedRadios(&w), QStringList{"Move"});
 
     // A choice made after the switch survives a second press.
     Radio(&w, "Copy")->click();
@@ -143,11 +147,38 @@ class MainWindowTest : public QObject {
     QCOMPARE(Find<TRadioGroup>(&w, "RadioGroup1")->ItemIndex(), 0);
 
     // Back in German the dots of "Info..." do not return, and the choice
-    // is gone again.
+    // stays.
     german->click();
     QCOMPARE(orvik::Language, 0);
-    QCOMPARE(Captions(&w), Switched(kGermanAtStart));
-    QCOMPARE(CheckedRadios(&w), QStringList());
+    QCOMPARE(Captions(&w), Switched(kGermanAtStart, "0"));
+    QCOMPARE(CheckedRadios(&w), QStringList{"Kopieren"});
+  }
+
+  // A switch changes the words only: the copy/move choice stays as the user
+  // left it, whenever it was made.
+  void languageSwitchKeepsTheChoice_data() {
+    QTest::addColumn<QStringList>("clicks");  // a flag ("de", "en") or an option
+    QTest::addColumn<QString>("checked");
+    QTest::newRow("Move from the start, to English") << QStringList{"en"} << "Move";
+    QTest::newRow("Copy, to English") << QStringList{"Kopieren", "en"} << "Copy";
+    QTest::newRow("Copy, to English and back") << QStringList{"Kopieren", "en", "de"} << "Kopieren";
+    QTest::newRow("Move after a switch, back to German") << QStringList{"en", "Move", "de"} << "Verschieben";
+    QTest::newRow("Copy after a switch, there and back") << QStringList{"en", "Copy", "de", "en"} << "Copy";
+  }
+
+  void languageSwitchKeepsTheChoice() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, checked);
+    TfrmMain w;
+    Show(w);
+    for (const QString& click : clicks) {
+      if (click == "de" || click == "en")
+        Find<QToolButton>(&w, click == "de" ? "SpeedButton1" : "SpeedButton2")->click();
+      else
+        Radio(&w, click)->click();
+    }
+    QCOMPARE(CheckedRadios(&w), QStringList{checked});
+    QCOMPARE(w.Settings().mode, checked == "Copy" || checked == "Kopieren" ? orvik::Mode::Copy : orvik::Mode::Move);
   }
 
   void fullRun() {
@@ -178,7 +209,7 @@ class MainWindowTest : public QObject {
     QTest::addColumn<QStringList>("output");
     QTest::addColumn<QStringList>("source");
     const QStringList all = {"A.CHK", "B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"};
-    QTest::newRow("nothing picked: logged, not copied") << QString() << QStringList() << all;
+    QTest::newRow("nothing picked: Move stays") << QString() << kAllMoved << QStringList{"C.CHK"};
     QTest::newRow("Copy picked") << QString("Copy") << kAllMoved << all;
   }
 
@@ -212,8 +243,8 @@ class MainWindowTest : public QObject {
     OnceAfterFile(w, 1, [&] { Find<QToolButton>(&w, "SpeedButton2")->click(); });
     Find<QPushButton>(&w, "Button2")->click();
 
-    // Lines before the switch stay German; every later one is English, and
-    // with neither option selected the later files stay where they are.
+    // Lines before the switch stay German, every later one is English; the
+    // files go on being moved.
     QCOMPARE(LogLines(&w), (QStringList{
                                "Geht los...",
                                "--------------------------",
@@ -232,41 +263,151 @@ class MainWindowTest : public QObject {
                                "I hope, i could help you!",
                            }));
     QCOMPARE(Status(&w), QString("Working on file 5 of 5"));
-    QCOMPARE(folders.OutputNames(), QStringList{"A.CHK.jpg"});
-    QCOMPARE(folders.SourceNames(), (QStringList{"B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"}));
+    QCOMPARE(folders.OutputNames(), kAllMoved);
+    QCOMPARE(folders.SourceNames(), QStringList{"C.CHK"});
     QCOMPARE(Captions(&w), kEnglish);
   }
 
-  void secondGoDuringRunIsIgnored() {
+  // The folders and the option are read once, when Go is pressed: what the
+  // user changes during the run stays in the window for the next run and
+  // sends none of this run's files elsewhere.
+  void editsDuringRunPrepareTheNextRun_data() {
+    QTest::addColumn<QString>("edit");
+    for (const char* edit : {"output elsewhere", "output emptied", "source elsewhere", "source emptied",
+                             "Kopieren picked"})
+      QTest::newRow(edit) << edit;
+  }
+
+  void editsDuringRunPrepareTheNextRun() {
+    QFETCH(QString, edit);
+    Fragments folders;
+    QTemporaryDir elsewhere;
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    orvik::RunSettings edited;
+    OnceAfterFile(w, 1, [&] {
+      const QString field = edit.startsWith("output") ? "DirectoryEdit2" : "DirectoryEdit1";
+      if (edit.endsWith("elsewhere"))
+        Find<TDirectoryEdit>(&w, qPrintable(field))->SetText(elsewhere.path());
+      else if (edit.endsWith("emptied"))
+        Find<TDirectoryEdit>(&w, qPrintable(field))->SetText(QString());
+      else
+        Radio(&w, "Kopieren")->click();
+      edited = w.Settings();
+    });
+    Find<QPushButton>(&w, "Button2")->click();
+
+    QCOMPARE(LogLines(&w), kGermanRun);
+    QCOMPARE(folders.OutputNames(), kAllMoved);
+    QCOMPARE(folders.SourceNames(), QStringList{"C.CHK"});
+    QVERIFY(QDir(elsewhere.path()).isEmpty());
+    const orvik::RunSettings next = w.Settings();
+    QCOMPARE(next.source, edited.source);
+    QCOMPARE(next.output, edited.output);
+    QVERIFY(next.mode == edited.mode);
+  }
+
+  // During a run Go reads Stop, in the language of the moment; afterwards
+  // it reads Go again.
+  void button2ReadsStopDuringARun_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<bool>("switch_mid_run");
+    QTest::addColumn<QStringList>("during");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("German") << false << false << QStringList{"Stopp"} << "Los";
+    QTest::newRow("English") << true << false << QStringList{"Stop"} << "Go";
+    QTest::newRow("switched to English mid-run") << false << true << QStringList{"Stopp", "Stop"} << "Go";
+  }
+
+  void button2ReadsStopDuringARun() {
+    QFETCH(bool, english);
+    QFETCH(bool, switch_mid_run);
+    QFETCH(QStringList, during);
+    QFETCH(QString, after);
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    if (english) Find<QToolButton>(&w, "SpeedButton2")->click();
+    SetFolders(&w, folders.Source(), folders.Output());
+    auto* button = Find<QPushButton>(&w, "Button2");
+    QStringList seen;
+    w.during_run = [&] {
+      if (seen.isEmpty() || seen.last() != button->text()) seen += button->text();
+      if (switch_mid_run && w.Files().done == 2) Find<QToolButton>(&w, "SpeedButton2")->click();
+    };
+    button->click();
+    QCOMPARE(seen, during);
+    QCOMPARE(button->text(), after);
+    QCOMPARE(folders.OutputNames(), kAllMoved);
+  }
+
+  // Pressing the button during a run stops it after its current file, with
+  // the statistics so far; no second run starts inside it. Then Go works
+  // again.
+  void button2DuringRunStopsTheRun() {
     Fragments folders;
     ProbeMain w;
     Show(w);
     SetFolders(&w, folders.Source(), folders.Output());
     OnceAfterFile(w, 1, [&] { Find<QPushButton>(&w, "Button2")->click(); });
     Find<QPushButton>(&w, "Button2")->click();
-    QCOMPARE(LogLines(&w), kGermanRun);
-    QCOMPARE(folders.OutputNames(), kAllMoved);
+    QCOMPARE(LogLines(&w), kGermanRunStoppedAfterA);
+    QCOMPARE(folders.OutputNames(), QStringList{"A.CHK.jpg"});
+    QCOMPARE(Find<QPushButton>(&w, "Button2")->text(), QString("Los"));
 
-    // Once the run is over, Go works again.
+    // Once the run is over, Go works again, and the next run takes the rest.
     w.during_run = nullptr;
     Find<QPushButton>(&w, "Button2")->click();
-    QCOMPARE(LogLines(&w).value(2), QString("1 .CHK Dateien im VZ gefunden!"));
+    QCOMPARE(LogLines(&w).value(2), QString("4 .CHK Dateien im VZ gefunden!"));
+    QCOMPARE(folders.OutputNames(), kAllMoved);
   }
 
-  void exitDuringRunFinishesTheRun() {
+  // File/Exit or the close box during a run stops the run after its current
+  // file, as Stop does; the window goes at once and closes after the run.
+  void exitDuringRunStopsTheRun_data() {
+    QTest::addColumn<bool>("close_box");
+    QTest::newRow("File/Exit") << false;
+    QTest::newRow("close box") << true;
+  }
+
+  void exitDuringRunStopsTheRun() {
+    QFETCH(bool, close_box);
     Fragments folders;
     ProbeMain w;
     Show(w);
     SetFolders(&w, folders.Source(), folders.Output());
     bool visible_after_exit = true;
     OnceAfterFile(w, 1, [&] {
-      Find<QAction>(&w, "Beenden2")->trigger();
+      if (close_box)
+        w.windowHandle()->close();
+      else
+        Find<QAction>(&w, "Beenden2")->trigger();
       visible_after_exit = w.isVisible();
     });
     Find<QPushButton>(&w, "Button2")->click();
     QVERIFY(!visible_after_exit);
-    QCOMPARE(LogLines(&w), kGermanRun);
-    QCOMPARE(folders.OutputNames(), kAllMoved);
+    QVERIFY(!w.isVisible());
+    QCOMPARE(LogLines(&w), kGermanRunStoppedAfterA);
+    QCOMPARE(folders.OutputNames(), QStringList{"A.CHK.jpg"});
+    QCOMPARE(folders.SourceNames(), (QStringList{"B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"}));
+  }
+
+  // A new run does not start under the last run's "file 5 of 5".
+  void statusLineStartsFreshAtEachRun() {
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(Status(&w), QString("Bearbeite Datei 5 von 5"));
+    QStringList at_first_turn;
+    w.during_run = [&] {
+      if (at_first_turn.isEmpty()) at_first_turn += Status(&w);
+    };
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(at_first_turn, QStringList{QString()});
+    QCOMPARE(Status(&w), QString("Bearbeite Datei 1 von 1"));
   }
 
   void aboutWindowDuringRunHoldsTheRun() {
@@ -292,6 +433,84 @@ class MainWindowTest : public QObject {
     QCOMPARE(files_done_while_open, 1);
     QVERIFY(!frmInfo->isVisible());
     QCOMPARE(LogLines(&w), kGermanRun);
+  }
+
+  // The window opens within the screen's free area, centred where it fits,
+  // smaller where it does not, never with its caption or menu off the top.
+  void opensInsideTheScreen_data() {
+    QTest::addColumn<int>("more_width");  // than the free area; 0: as laid out
+    QTest::addColumn<int>("more_height");
+    QTest::newRow("as laid out") << 0 << 0;
+    QTest::newRow("taller than the screen") << 0 << 100;
+    QTest::newRow("larger both ways") << 300 << 300;
+  }
+
+  void opensInsideTheScreen() {
+    QFETCH(int, more_width);
+    QFETCH(int, more_height);
+    TfrmMain w;
+    const QRect free = w.screen()->availableGeometry();
+    if (more_width || more_height)
+      w.resize(more_width ? free.width() + more_width : w.width(), more_height ? free.height() + more_height : w.height());
+    const QSize laid_out = w.size();
+    Show(w);
+    const QRect frame = w.frameGeometry();
+    QVERIFY2(free.contains(frame), qPrintable(QString("%1x%2 at %3,%4 in %5x%6 at %7,%8")
+                                                  .arg(frame.width()).arg(frame.height()).arg(frame.x()).arg(frame.y())
+                                                  .arg(free.width()).arg(free.height()).arg(free.x()).arg(free.y())));
+    if (free.contains(QRect(frame.topLeft(), laid_out + (frame.size() - w.size())))) {
+      QCOMPARE(w.size(), laid_out);
+      QVERIFY(qAbs(frame.center().x() - free.center().x()) <= 1);
+      QVERIFY(qAbs(frame.center().y() - free.center().y()) <= 1);
+    }
+  }
+
+  // Made as small as it goes, the window still shows the whole panel, both
+  // bars, the status line and a few lines of the log.
+  void smallestWindowKeepsThePanelWhole() {
+    TfrmMain w;
+    Show(w);
+    w.resize(1, 1);
+    QTRY_COMPARE(w.size(), w.minimumSize());
+    QCoreApplication::processEvents();
+    QWidget* client = w.centralWidget();
+    auto* panel = Find<QWidget>(&w, "Panel1");
+    QCOMPARE(panel->geometry(), QRect(0, 0, 536, 192));
+    for (QWidget* c : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      QVERIFY2(client->rect().contains(QRect(c->mapTo(client, QPoint(0, 0)), c->size())),
+               qPrintable(c->objectName()));
+    auto* memo = Find<QPlainTextEdit>(&w, "Memo1");
+    QVERIFY(memo->viewport()->height() >= 3 * memo->fontMetrics().lineSpacing());
+    QCOMPARE(Find<QStatusBar>(&w, "StatusBar1")->geometry().bottom(), w.height() - 1);
+  }
+
+  // Enter presses Go from the button, the folder fields and the options, as
+  // in a dialog; a held key's repeats do not press it again.
+  void enterPressesGo_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Go, Return") << "Button2" << int(Qt::Key_Return);
+    QTest::newRow("Go, Enter") << "Button2" << int(Qt::Key_Enter);
+    QTest::newRow("source field") << "DirectoryEdit1" << int(Qt::Key_Return);
+    QTest::newRow("output field") << "DirectoryEdit2" << int(Qt::Key_Return);
+    QTest::newRow("option") << "Verschieben" << int(Qt::Key_Return);
+  }
+
+  void enterPressesGo() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    TfrmMain w;
+    Show(w);
+    QWidget* target = focus == "Verschieben"      ? Radio(&w, focus)
+                      : focus.startsWith("Direc") ? Find<QWidget>(&w, qPrintable(focus))->focusProxy()
+                                                  : Find<QWidget>(&w, qPrintable(focus));
+    // With both fields empty, Go only asks for the source folder.
+    const QStringList asked = {"Bitte gib das Verzeichnis der CHK-Dateien an !!!"};
+    QKeyEvent repeat(QEvent::KeyPress, key, Qt::NoModifier, QString(), true);
+    QApplication::sendEvent(target, &repeat);
+    QCOMPARE(LogLines(&w), QStringList());
+    QTest::keyClick(target, Qt::Key(key));
+    QCOMPARE(LogLines(&w), asked);
   }
 
   void layout() {

@@ -2,10 +2,9 @@
 // its controls: types the folders, picks an option, clicks flags and Go, and
 // prints the log as the window shows it.
 //
-//   drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move|none [en]
+//   drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]
 //       prints Memo1's lines after the run, closes the program, and exits
-//       with the program's exit status; "none" picks no option after a
-//       language switch, so files are only identified
+//       with the program's exit status
 //   drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]
 //       shows main-de, main-en, about-en, about-de and the folder picker of
 //       the source field (after a Copy run over the folders, if given);
@@ -130,14 +129,11 @@ int Finish(Program& program) {
 
 void RunOver(const Program& program, const std::wstring& source, const std::wstring& output,
              const std::wstring& action, bool english) {
-  // A switch clears the options; "none" switches there and back again.
-  if (english || action == L"none") Click(Control(program.main, "SpeedButton2"));
-  if (!english && action == L"none") Click(Control(program.main, "SpeedButton1"));
+  if (english) Click(Control(program.main, "SpeedButton2"));
   Type(Control(program.main, "DirectoryEdit1"), source);
   Type(Control(program.main, "DirectoryEdit2"), output);
   const bool copy = action == L"copy";
-  if (action != L"none")
-    Click(Option(program.main, english ? (copy ? L"Copy" : L"Move") : (copy ? L"Kopieren" : L"Verschieben")));
+  Click(Option(program.main, english ? (copy ? L"Copy" : L"Move") : (copy ? L"Kopieren" : L"Verschieben")));
   Click(Control(program.main, "Button2"));
 }
 
@@ -189,7 +185,7 @@ int wmain(int argc, wchar_t** argv) {
     }
     return Finish(program);
   }
-  std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move|none [en]\n"
+  std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]\n"
                        "       drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]\n");
   return 2;
 }

@@ -12,6 +12,7 @@
 namespace orvik::win::test {
 
 const std::vector<std::string> kGermanRun = orvik::test::kWindowGermanRun;
+const std::vector<std::string> kGermanRunStoppedAfterA = orvik::test::kWindowGermanRunStoppedAfterA;
 const std::vector<std::string> kAllMoved = orvik::test::kWindowAllMoved;
 
 HWND MainControl(const TfrmMain& window, std::string_view name) {

@@ -90,8 +90,10 @@ class ProbeMain : public TfrmMain {
 // `file`-th file (in name order).
 void OnceAfterFile(ProbeMain& window, int file, std::function<void()> action);
 
-// The log of a full German run over Fragments in move mode.
+// The log of a full German run over Fragments in move mode, and of one
+// stopped after its first file.
 extern const std::vector<std::string> kGermanRun;
+extern const std::vector<std::string> kGermanRunStoppedAfterA;
 extern const std::vector<std::string> kAllMoved;
 
 }  // namespace orvik::win::test

@@ -6,6 +6,9 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
+#include <ostream>
+
 #include "run.h"
 
 namespace orvik::win::test {
@@ -34,14 +37,15 @@ const Lines kGermanAtStart = {"Datei",   "?", "Beenden", "Info...", "Wo liegen d
                               "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1",
                               kCaption};
 
-Lines Switched(Lines texts) {
+// After a switch: "Info" without the dots, and the option chosen then.
+Lines Switched(Lines texts, const std::string& index) {
   texts[3] = "Info";
-  texts[9] = "-1";
+  texts[9] = index;
   return texts;
 }
 
 const Lines kEnglish = {"File", "?",    "Exit", "Info", "Directory of CHK-Files", "Output Directory",
-                        "Copy", "Move", "Go",   "-1",   kCaption};
+                        "Copy", "Move", "Go",   "1",    kCaption};
 
 struct Bar {
   int low, high, position;
@@ -109,7 +113,7 @@ TEST_F(MainWindow, FlagButtons) {
   Click(english);
   EXPECT_EQ(orvik::Language, 1);
   EXPECT_EQ(Captions(w), kEnglish);
-  EXPECT_EQ(CheckedOptions(w), Lines{});
+  EXPECT_EQ(CheckedOptions(w), Lines{"Move"});
 
   // A choice made after the switch survives a second press.
   Click(Option(w, "Copy"));
@@ -118,13 +122,47 @@ TEST_F(MainWindow, FlagButtons) {
   EXPECT_EQ(CheckedOptions(w), Lines{"Copy"});
   EXPECT_EQ(w.RadioGroup1().ItemIndex(), 0);
 
-  // Back in German the dots of "Info..." do not return, and the choice is
-  // gone again.
+  // Back in German the dots of "Info..." do not return, and the choice
+  // stays.
   Click(german);
   EXPECT_EQ(orvik::Language, 0);
-  EXPECT_EQ(Captions(w), Switched(kGermanAtStart));
-  EXPECT_EQ(CheckedOptions(w), Lines{});
+  EXPECT_EQ(Captions(w), Switched(kGermanAtStart, "0"));
+  EXPECT_EQ(CheckedOptions(w), Lines{"Kopieren"});
 }
+
+// A switch changes the words only: the copy/move choice stays as the user
+// left it, whenever it was made.
+struct Choice {
+  const char* name;
+  Lines clicks;  // a flag ("de", "en") or an option
+  std::string checked;
+};
+
+void PrintTo(const Choice& c, std::ostream* out) { *out << c.name; }
+
+class LanguageSwitch : public MainWindow, public testing::WithParamInterface<Choice> {};
+
+TEST_P(LanguageSwitch, KeepsTheChoice) {
+  const Choice& c = GetParam();
+  TfrmMain w;
+  Open(w);
+  for (const std::string& click : c.clicks) {
+    if (click == "de" || click == "en")
+      Click(MainControl(w, click == "de" ? "SpeedButton1" : "SpeedButton2"));
+    else
+      Click(Option(w, click));
+  }
+  EXPECT_EQ(CheckedOptions(w), Lines{c.checked});
+  EXPECT_EQ(w.Settings().mode, c.checked == "Copy" || c.checked == "Kopieren" ? Mode::Copy : Mode::Move);
+}
+
+INSTANTIATE_TEST_SUITE_P(, LanguageSwitch,
+                         testing::Values(Choice{"MoveFromTheStartToEnglish", {"en"}, "Move"},
+                                         Choice{"CopyToEnglish", {"Kopieren", "en"}, "Copy"},
+                                         Choice{"CopyToEnglishAndBack", {"Kopieren", "en", "de"}, "Kopieren"},
+                                         Choice{"MoveAfterASwitchBackToGerman", {"en", "Move", "de"}, "Verschieben"},
+                                         Choice{"CopyAfterASwitchThereAndBack", {"en", "Copy", "de", "en"}, "Copy"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindow, FullRunInGerman) {
   Fragments folders;
@@ -188,7 +226,7 @@ TEST_P(CopyAfterSwitch, LogsInEnglishAndActsOnThePickedOption) {
 const Lines kAllFragments = {"A.CHK", "B.CHK", "C.CHK", "D.CHK", "Foto_\xC3\xA4.CHK"};
 
 INSTANTIATE_TEST_SUITE_P(, CopyAfterSwitch,
-                         testing::Values(AfterSwitch{nullptr, {}, kAllFragments},
+                         testing::Values(AfterSwitch{nullptr, kAllMoved, {"C.CHK"}},
                                          AfterSwitch{"Copy", kAllMoved, kAllFragments},
                                          AfterSwitch{"Move", kAllMoved, {"C.CHK"}}),
                          [](const auto& info) {
@@ -203,8 +241,8 @@ TEST_F(MainWindow, LanguageSwitchDuringRun) {
   OnceAfterFile(w, 1, [&] { Click(MainControl(w, "SpeedButton2")); });
   Click(MainControl(w, "Button2"));
 
-  // Lines before the switch stay German; every later one is English, and
-  // with neither option selected the later files stay where they are.
+  // Lines before the switch stay German, every later one is English; the
+  // files go on being moved.
   EXPECT_EQ(LogLines(w), (Lines{
                              "Geht los...",
                              "--------------------------",
@@ -223,28 +261,117 @@ TEST_F(MainWindow, LanguageSwitchDuringRun) {
                              "I hope, i could help you!",
                          }));
   EXPECT_EQ(Status(w), "Working on file 5 of 5");
-  EXPECT_EQ(folders.OutputNames(), Lines{"A.CHK.jpg"});
-  EXPECT_EQ(folders.SourceNames(), (Lines{"B.CHK", "C.CHK", "D.CHK", "Foto_\xC3\xA4.CHK"}));
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+  EXPECT_EQ(folders.SourceNames(), Lines{"C.CHK"});
   EXPECT_EQ(Captions(w), kEnglish);
 }
 
-TEST_F(MainWindow, SecondGoDuringRunIsIgnored) {
+// The folders and the option are read once, when Go is pressed: what the
+// user changes during the run stays in the window for the next run and sends
+// none of this run's files elsewhere.
+class EditDuringRun : public MainWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EditDuringRun, PreparesTheNextRun) {
+  const std::string edit = GetParam();
+  Fragments folders;
+  const fs::path elsewhere = folders.Output().parent_path() / L"elsewhere";
+  fs::create_directories(elsewhere);
+  ProbeMain w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  RunSettings edited;
+  OnceAfterFile(w, 1, [&] {
+    HWND field = MainControl(w, edit.starts_with("Output") ? "DirectoryEdit2" : "DirectoryEdit1");
+    if (edit.ends_with("Elsewhere"))
+      SetText(field, Utf8(elsewhere.wstring()));
+    else if (edit.ends_with("Emptied"))
+      SetText(field, "");
+    else
+      Click(Option(w, "Kopieren"));
+    edited = w.Settings();
+  });
+  Click(MainControl(w, "Button2"));
+
+  EXPECT_EQ(LogLines(w), kGermanRun);
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+  EXPECT_EQ(folders.SourceNames(), Lines{"C.CHK"});
+  EXPECT_EQ(Fragments::Names(elsewhere), Lines{});
+  const RunSettings next = w.Settings();
+  EXPECT_EQ(next.source, edited.source);
+  EXPECT_EQ(next.output, edited.output);
+  EXPECT_EQ(next.mode, edited.mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EditDuringRun,
+                         testing::Values("OutputElsewhere", "OutputEmptied", "SourceElsewhere", "SourceEmptied",
+                                         "KopierenPicked"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// During a run Go reads Stop, in the language of the moment; afterwards it
+// reads Go again.
+struct StopCaption {
+  const char* name;
+  bool english, switch_mid_run;
+  Lines during;
+  std::string after;
+};
+
+void PrintTo(const StopCaption& c, std::ostream* out) { *out << c.name; }
+
+class Button2DuringRun : public MainWindow, public testing::WithParamInterface<StopCaption> {};
+
+TEST_P(Button2DuringRun, ReadsStop) {
+  const StopCaption& c = GetParam();
+  Fragments folders;
+  ProbeMain w;
+  Open(w);
+  if (c.english) Click(MainControl(w, "SpeedButton2"));
+  SetFolders(w, folders.Source(), folders.Output());
+  HWND button = MainControl(w, "Button2");
+  Lines seen;
+  w.during_run = [&] {
+    if (seen.empty() || seen.back() != TextOf(button)) seen.push_back(TextOf(button));
+    if (c.switch_mid_run && w.Files().done == 2) Click(MainControl(w, "SpeedButton2"));
+  };
+  Click(button);
+  EXPECT_EQ(seen, c.during);
+  EXPECT_EQ(TextOf(button), c.after);
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+}
+
+INSTANTIATE_TEST_SUITE_P(, Button2DuringRun,
+                         testing::Values(StopCaption{"German", false, false, {"Stopp"}, "Los"},
+                                         StopCaption{"English", true, false, {"Stop"}, "Go"},
+                                         StopCaption{"SwitchedToEnglishMidRun", false, true, {"Stopp", "Stop"}, "Go"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Pressing the button during a run stops it after its current file, with the
+// statistics so far; no second run starts inside it. Then Go works again.
+TEST_F(MainWindow, Button2DuringRunStopsTheRun) {
   Fragments folders;
   ProbeMain w;
   Open(w);
   SetFolders(w, folders.Source(), folders.Output());
   OnceAfterFile(w, 1, [&] { Click(MainControl(w, "Button2")); });
   Click(MainControl(w, "Button2"));
-  EXPECT_EQ(LogLines(w), kGermanRun);
-  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+  EXPECT_EQ(LogLines(w), kGermanRunStoppedAfterA);
+  EXPECT_EQ(folders.OutputNames(), Lines{"A.CHK.jpg"});
+  EXPECT_EQ(TextOf(MainControl(w, "Button2")), "Los");
 
-  // Once the run is over, Go works again.
+  // Once the run is over, Go works again, and the next run takes the rest.
   w.during_run = nullptr;
   Click(MainControl(w, "Button2"));
-  EXPECT_EQ(LogLines(w).at(2), "1 .CHK Dateien im VZ gefunden!");
+  EXPECT_EQ(LogLines(w).at(2), "4 .CHK Dateien im VZ gefunden!");
+  EXPECT_EQ(folders.OutputNames(), kAllMoved);
 }
 
-TEST_F(MainWindow, ExitDuringRunEndsTheProgramAfterTheLastLine) {
+// File/Exit or the close box during a run stops the run after its current
+// file, as Stop does: the window goes at once, writes the run's closing
+// lines, and is destroyed once the run has returned, which ends the program.
+class ExitDuringRun : public MainWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(ExitDuringRun, StopsTheRunThenEndsTheProgram) {
+  const bool close_box = GetParam();
   Fragments folders;
   struct Recorder : ProbeMain {
     Lines lines;
@@ -264,24 +391,48 @@ TEST_F(MainWindow, ExitDuringRunEndsTheProgramAfterTheLastLine) {
     if (exited) {
       ++input_after_exit;
     } else if (w.Files().done >= 1) {
-      MenuCommand(window, kBeenden2);
+      if (close_box)
+        SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+      else
+        MenuCommand(window, kBeenden2);
       exited = true;
       visible_after_exit = IsWindowVisible(window) != FALSE;
     }
   };
   // Go pressed from inside the program's loop; the loop returns only once
-  // the program has been told to end: a run that stopped the program early,
-  // or a program that kept running, fails here.
+  // the program has been told to end: a run that ended the program before
+  // its closing lines, or a program that kept running, fails here.
   Later([&] { Click(MainControl(w, "Button2")); });
   EXPECT_EQ(MessageLoop(), 0);
 
   EXPECT_TRUE(exited);
   EXPECT_FALSE(visible_after_exit);
   EXPECT_GT(input_after_exit, 0);
-  EXPECT_EQ(w.lines, kGermanRun);
+  EXPECT_EQ(w.lines, kGermanRunStoppedAfterA);
   EXPECT_TRUE(w.window_alive_at_last_line);
   EXPECT_FALSE(IsWindow(window));
-  EXPECT_EQ(folders.OutputNames(), kAllMoved);
+  EXPECT_EQ(folders.OutputNames(), Lines{"A.CHK.jpg"});
+  EXPECT_EQ(folders.SourceNames(), (Lines{"B.CHK", "C.CHK", "D.CHK", "Foto_\xC3\xA4.CHK"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ExitDuringRun, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "CloseBox" : "FileExit"); });
+
+// A new run does not start under the last run's "file 5 of 5".
+TEST_F(MainWindow, StatusLineStartsFreshAtEachRun) {
+  Fragments folders;
+  ProbeMain w;
+  Open(w);
+  SetFolders(w, folders.Source(), folders.Output());
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(Status(w), "Bearbeite Datei 5 von 5");
+  Lines at_first_turn;
+  w.during_run = [&] {
+    if (at_first_turn.empty()) at_first_turn.push_back(Status(w));
+  };
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(at_first_turn, Lines{""});
+  EXPECT_EQ(Status(w), "Bearbeite Datei 1 von 1");
 }
 
 TEST_F(MainWindow, AboutWindowDuringRunHoldsTheRun) {
@@ -364,8 +515,7 @@ TEST_F(MainWindow, FlagPressAndAboutDuringALongDeepScan) {
   EXPECT_TRUE(about_mid_scan);
   EXPECT_TRUE(bar_shown);
   // The switch came during BIG.CHK's scan: its line and every later one are
-  // English, and with neither option selected since, BIG.CHK and the files
-  // after it stay where they are.
+  // English, and every identified fragment was moved as before it.
   EXPECT_EQ(LogLines(w), (Lines{
                              "Geht los...",
                              "--------------------------",
@@ -384,7 +534,8 @@ TEST_F(MainWindow, FlagPressAndAboutDuringALongDeepScan) {
                              "End :)",
                              "I hope, i could help you!",
                          }));
-  EXPECT_EQ(folders.OutputNames(), (Lines{"A.CHK.jpg", "B.CHK.pdf"}));
+  EXPECT_EQ(folders.OutputNames(),
+            (Lines{"A.CHK.jpg", "B.CHK.pdf", "BIG.CHK.xls", "D.CHK.avi", "Foto_\xC3\xA4.CHK.jpg"}));
   EXPECT_FALSE(w.scan.active);
   EXPECT_FALSE(IsWindowVisible(MainControl(w, "ProgressBar2")));
 }
@@ -443,6 +594,117 @@ TEST_F(MainWindow, FolderButtonsOpenThePickerAtTheFieldsFolder) {
 
   EXPECT_EQ(starts, (std::vector<std::wstring>{folders.Source().wstring(), folders.Source().wstring(), L""}));
 }
+
+// The window opens within its screen's work area, centred where it fits,
+// smaller where it does not, never with its caption or menu off the top.
+struct Oversize {
+  const char* name;
+  int cx, cy;  // more than the work area; 0: as laid out
+};
+
+void PrintTo(const Oversize& o, std::ostream* out) { *out << o.name; }
+
+class OpensInsideTheScreen : public MainWindow, public testing::WithParamInterface<Oversize> {};
+
+TEST_P(OpensInsideTheScreen, WhateverItsSize) {
+  const Oversize& more = GetParam();
+  TfrmMain w;
+  ASSERT_TRUE(w.Create());
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(w.hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
+  const RECT work = monitor.rcWork;
+  RECT frame;
+  GetWindowRect(w.hwnd(), &frame);
+  const int width = more.cx ? work.right - work.left + more.cx : frame.right - frame.left;
+  const int height = more.cy ? work.bottom - work.top + more.cy : frame.bottom - frame.top;
+  SetWindowPos(w.hwnd(), nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  GetWindowRect(w.hwnd(), &frame);
+  const bool fits = frame.right - frame.left <= work.right - work.left && frame.bottom - frame.top <= work.bottom - work.top;
+  const SIZE laid_out{frame.right - frame.left, frame.bottom - frame.top};
+  w.Show();
+
+  GetWindowRect(w.hwnd(), &frame);
+  RECT inside;
+  EXPECT_TRUE(IntersectRect(&inside, &frame, &work) && EqualRect(&inside, &frame))
+      << frame.left << "," << frame.top << " to " << frame.right << "," << frame.bottom << " in " << work.left << ","
+      << work.top << " to " << work.right << "," << work.bottom;
+  if (fits) {
+    EXPECT_EQ(frame.right - frame.left, laid_out.cx);
+    EXPECT_EQ(frame.bottom - frame.top, laid_out.cy);
+    EXPECT_LE(std::abs((frame.left + frame.right) - (work.left + work.right)), 2);
+    EXPECT_LE(std::abs((frame.top + frame.bottom) - (work.top + work.bottom)), 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, OpensInsideTheScreen,
+                         testing::Values(Oversize{"AsLaidOut", 0, 0}, Oversize{"Taller", 0, 100},
+                                         Oversize{"LargerBothWays", 300, 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Made as small as it goes, the window still shows the whole panel, both
+// bars, the status line and a few lines of the log.
+TEST_F(MainWindow, SmallestWindowKeepsThePanelWhole) {
+  TfrmMain w;
+  Open(w);
+  HWND h = w.hwnd();
+  SetWindowPos(h, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
+  RECT client;
+  GetClientRect(h, &client);
+  EXPECT_EQ(client.right, S(h, 536));
+  const RECT panel = Geometry(MainControl(w, "Panel1"));
+  EXPECT_EQ(panel.right, S(h, 536));
+  EXPECT_EQ(panel.bottom, S(h, 192));
+  for (const char* name : {"lblOrdnerCHKDateien", "lblAusgabeCHKDateien", "DirectoryEdit1", "DirectoryEdit2",
+                           "RadioGroup1", "Button2", "SpeedButton1", "SpeedButton2"}) {
+    const RECT control = Geometry(MainControl(w, name));
+    EXPECT_TRUE(control.right <= panel.right && control.bottom <= panel.bottom) << name;
+  }
+  HWND memo = MainControl(w, "Memo1");
+  TEXTMETRICW metrics{};
+  HDC dc = GetDC(memo);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(memo, WM_GETFONT, 0, 0)));
+  GetTextMetricsW(dc, &metrics);
+  SelectObject(dc, old);
+  ReleaseDC(memo, dc);
+  RECT log;
+  GetClientRect(memo, &log);
+  EXPECT_GE(log.bottom, 3 * metrics.tmHeight);
+  EXPECT_EQ(Geometry(MainControl(w, "StatusBar1")).bottom, client.bottom);
+}
+
+// Enter presses Go from the button, the folder fields and the options (Go
+// is the window's default button); a held key's repeats do not press it
+// again.
+class EnterPressesGo : public MainWindow, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EnterPressesGo, FromWhereTheFocusIs) {
+  const std::string focus = GetParam();
+  TfrmMain w;
+  Open(w);
+  HWND target = focus == "Verschieben"      ? Option(w, focus)
+                : focus.starts_with("Direc") ? FindDescendant(MainControl(w, focus), kFieldEdit)
+                                             : MainControl(w, focus);
+  SetFocus(target);
+  ASSERT_EQ(GetFocus(), target);
+  // What the program's loop does with the key.
+  const auto press = [&](LPARAM repeat) {
+    MSG key{target, WM_KEYDOWN, VK_RETURN, 0x001C0001 | repeat, 0, {}};
+    if (!PreTranslate(key)) {
+      TranslateMessage(&key);
+      DispatchMessageW(&key);
+    }
+  };
+  press(LPARAM{1} << 30);
+  EXPECT_EQ(LogLines(w), Lines{});
+  // With both fields empty, Go only asks for the source folder.
+  press(0);
+  EXPECT_EQ(LogLines(w), Lines{"Bitte gib das Verzeichnis der CHK-Dateien an !!!"});
+}
+
+INSTANTIATE_TEST_SUITE_P(, EnterPressesGo,
+                         testing::Values("Button2", "DirectoryEdit1", "DirectoryEdit2", "Verschieben"),
+                         [](const auto& info) { return std::string(info.param); });
 
 TEST_F(MainWindow, Layout) {
   TfrmMain w;
