@@ -4,8 +4,8 @@
 // Holds: the answer is "" or a full stop and 1 to 16 lower-case letters or
 // digits (safe to append to a file name); the same bytes give the same
 // answer again; the wrapper reads no further than its bound; what the run
-// would choose is the answer or nothing for a gap, and .zip or the answer
-// for a ZIP.
+// would choose is the answer or nothing for a gap, .zip or the answer for a
+// ZIP, and .exe or .dll for a program.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -53,5 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (gap != first.ext && !gap.empty()) std::abort();
   const std::string zip = orvik::ChosenExt(".zip", first.ext);
   if (zip != ".zip" && zip != first.ext) std::abort();
+  const std::string exe = orvik::ChosenExt(".exe", first.ext);
+  if (exe != ".exe" && exe != ".dll") std::abort();
   return 0;
 }

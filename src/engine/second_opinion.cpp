@@ -31,13 +31,16 @@ constexpr MimeExt kMimeDatabase[] = {
 };
 
 // Where the database's first choice is not the name users and their
-// programs expect for what libmagic finds. Sorted by type.
+// programs expect for what libmagic finds, and libmagic's own names for
+// common kinds of source text and Python bytecode that the database knows
+// under another name or not at all. Sorted by type.
 constexpr MimeExt kOurChoice[] = {
     // Ogg Vorbis and Opus files are .ogg nearly everywhere; the database
     // lists .oga first, and .ogx for streams libmagic cannot name further.
     {"application/ogg", "ogg"},
     // The database lists .ppz (PowerPoint animation) before .ppt.
     {"application/vnd.ms-powerpoint", "ppt"},
+    {"application/x-bytecode.python", "pyc"},  // the database: application/x-python-bytecode
     // NetCDF data is .nc; the database's .cdf is shared with other formats.
     {"application/x-netcdf", "nc"},
     {"audio/ogg", "ogg"},
@@ -45,6 +48,11 @@ constexpr MimeExt kOurChoice[] = {
     {"model/vrml", "wrl"},
     // iCalendar files are .ics; the database's .vcs is the older vCalendar.
     {"text/calendar", "ics"},
+    {"text/x-c++", "cpp"},                  // the database: text/x-c++src
+    {"text/x-msdos-batch", "bat"},          // not in the database
+    {"text/x-php", "php"},                  // the database: application/x-php
+    {"text/x-script.python", "py"},         // the database: text/x-python3
+    {"text/x-shellscript", "sh"},           // the database: application/x-shellscript
     // Transport streams from recorders and cameras are .ts; the database
     // lists .m2t first.
     {"video/mp2t", "ts"},
@@ -133,6 +141,9 @@ std::string MagicExtension(std::string_view extensions, std::string_view mime) {
   if (type.empty()) return {};
   std::string_view ext = Find(std::begin(kOurChoice), std::end(kOurChoice), type);
   if (ext.empty()) ext = Find(std::begin(kMimeDatabase), std::end(kMimeDatabase), type);
+  // libmagic says text/ only of bytes that passed its text tests: a kind of
+  // text neither table names is still text.
+  if (ext.empty() && type.size() > 5 && type.starts_with("text/")) ext = "txt";
   return Safe(ext);
 }
 

@@ -103,6 +103,16 @@ TEST(SecondOpinion, ExtensionFromTheMimeDatabase) {
       {"model/vrml", ".wrl"},
       {"text/calendar", ".ics"},
       {"video/mp2t", ".ts"},
+      // libmagic's names that the database knows by another.
+      {"text/x-c++", ".cpp"},
+      {"text/x-script.python", ".py"},
+      {"text/x-shellscript", ".sh"},
+      {"text/x-php", ".php"},
+      {"text/x-msdos-batch", ".bat"},
+      {"application/x-bytecode.python", ".pyc"},
+      // Any other kind of text is text.
+      {"text/x-Algol68", ".txt"},
+      {"text/x-unknown-to-all", ".txt"},
       // Case and parameters do not matter.
       {"video/MP2T", ".ts"},
       {"Image/PNG", ".png"},
@@ -117,6 +127,7 @@ TEST(SecondOpinion, ExtensionFromTheMimeDatabase) {
       {"application/x-executable", ""},
       {"application/x-dosexec", ""},
       {"text", ""},
+      {"text/", ""},
       {";", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(MagicExtension("???", c.mime), c.ext) << c.mime;
