@@ -16,7 +16,7 @@ std::string GetLangText(int entry);
 // The line that follows a per-file line when reading the fragment, or its
 // copy or move, did not happen: " !! ", the operation, the name and the
 // reason, in the current language.
-enum class FailedOp { Copy, Move, Read };
+enum class FailedOp { Copy, Move, Read, Scan };
 // `err` is an errno value, one of the file services' own reasons (files.h),
 // or kWindowsErrorBase plus a Windows error number that has no errno
 // equivalent; such a reason is named "Windows error N".

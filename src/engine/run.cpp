@@ -40,10 +40,17 @@ class ScanReporter : public ScanObserver {
     view_.ShowScan(progress_);
   }
   void HandleInput() override { view_.HandleInput(); }
+  bool StopRequested() override {
+    stopped_ = stopped_ || view_.StopRequested();
+    return stopped_;
+  }
+  // A scan ended by a stop request: its -1 is no answer.
+  bool Stopped() const { return stopped_; }
 
  private:
   RunView& view_;
   orvik::ScanProgress progress_;
+  bool stopped_ = false;
 };
 
 // The file bar as the run keeps it: it never passes the count.
@@ -170,9 +177,16 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings&
     const std::string hex = BufToHex(header, got);
     ScanReporter scan(view);
     const ChainAnswer chain = IdentifyExtRow(hex, [&](const ScanRule& rule) -> std::int32_t {
-      if (!CurFile) return -1;
+      if (!CurFile || scan.Stopped()) return -1;
       return ScanFile(*CurFile, rule, &scan);
     });
+    if (scan.Stopped()) {
+      // The chain's answer after a cut-short scan may be wrong: the fragment
+      // stays unnamed and where it is.
+      report.error = ECANCELED;
+      view.AppendLog(FailureLine(FailedOp::Scan, name, report.error));
+      return report;
+    }
     report.rule_ext = Trim(chain.ext).empty() ? std::string() : chain.ext;
     report.row = chain.row;
     report.ext = report.rule_ext;
@@ -288,7 +302,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
-      if (report.error == ECANCELED) {  // a stop request cut its copy short
+      if (report.error == ECANCELED) {  // a stop request cut its scan or copy short
         totals.stopped = true;
         break;
       }

@@ -70,6 +70,7 @@ constexpr Entry kTable[] = {
     {Text::CopyFailed, "Kopieren fehlgeschlagen: ", "Copy failed: "},
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
     {Text::ReadFailed, "Lesen fehlgeschlagen: ", "Read failed: "},
+    {Text::ScanNotFinished, "Prüfung nicht beendet: ", "Scan not finished: "},
     {Text::ListFailed, "Verzeichnis nicht lesbar: ", "Cannot read directory: "},
     {Text::SourceGone, "Quellverzeichnis nicht mehr vorhanden, Abbruch: ",
      "Source directory is gone, stopping: "},

@@ -72,6 +72,7 @@ enum class Text {
   CopyFailed,
   MoveFailed,
   ReadFailed,
+  ScanNotFinished,
   ListFailed,  // the source folder, after the count line
   SourceGone,  // the source folder vanished during the run; the run ends there
 

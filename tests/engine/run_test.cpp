@@ -364,24 +364,52 @@ TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
   EXPECT_EQ(view.log[10], "Quote: 100.00 %");
 }
 
-// A stop request in the middle of a large copy cuts it short: the fragment
-// stays, nothing is left in the output folder, one line says so, and the
-// statistics follow.
-TEST_F(Run, StopDuringALargeCopyEndsItAndLeavesNothing) {
-  const std::string big = Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x');
-  WriteFile(src / "BIG.CHK", big);
-  WriteFile(src / "SMALL.CHK", "%PDF-1.4 body");
-  view.mode = Mode::Copy;
-  view.on_events = [&] {
-    if (view.log.back().starts_with(" --> BIG.CHK")) view.stop = true;
+// A stop request in the middle of a large copy or a deep scan cuts it short:
+// the fragment stays, nothing is left in the output folder, one line says
+// so, and the statistics follow.
+TEST_F(Run, StopDuringALargeCopyOrScanEndsItAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::string big;
+    std::string line;
   };
-  const RunTotals totals = RecoveryRun(view, DefaultFiles());
-  EXPECT_TRUE(totals.stopped);
-  EXPECT_EQ(view.log[4], " !! Kopieren fehlgeschlagen: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)");
-  EXPECT_EQ(view.log[5], "--------------------------");
-  EXPECT_EQ(ReadFile(src / "BIG.CHK"), big);
-  EXPECT_TRUE(Exists(src / "SMALL.CHK"));
-  EXPECT_TRUE(Entries(out.path()).empty());
+  const Case cases[] = {
+      {"copy", Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x'),
+       " !! Kopieren fehlgeschlagen: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)"},
+      // The banner at the end would make it .xls: the scan never gets there.
+      {"scan", Bytes("D0CF11E0A1B11AE1") + std::string(3 << 20, '\0') + "Microsoft Excel",
+       " !! Prüfung nicht beendet: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir from, to;
+    WriteFile(from / "BIG.CHK", c.big);
+    WriteFile(from / "SMALL.CHK", "%PDF-1.4 body");
+    RecordingView stopping;
+    stopping.source = from.path();
+    stopping.output = to.path();
+    stopping.mode = Mode::Copy;
+    stopping.on_events = [&] {
+      if (stopping.log.back().starts_with(" --> BIG.CHK") || stopping.scan_pos > 0) stopping.stop = true;
+    };
+    const RunTotals totals = RecoveryRun(stopping, DefaultFiles());
+    EXPECT_TRUE(totals.stopped);
+    const auto said = std::find(stopping.log.begin(), stopping.log.end(), c.line);
+    ASSERT_NE(said, stopping.log.end());
+    ASSERT_GE(stopping.log.end() - said, 3);
+    EXPECT_EQ(*(said + 1), "--------------------------");
+    EXPECT_EQ(*(said + 2), "Statistik");
+    EXPECT_EQ(std::count_if(stopping.log.begin(), stopping.log.end(),
+                            [](const std::string& line) { return line.starts_with(" !! "); }),
+              1);
+    EXPECT_EQ(ReadFile(from / "BIG.CHK"), c.big);
+    EXPECT_TRUE(Exists(from / "SMALL.CHK"));
+    EXPECT_TRUE(Entries(to.path()).empty());
+    if (std::string_view(c.what) == "scan") {
+      EXPECT_FALSE(stopping.scan_visible);
+      EXPECT_LT(stopping.scan_pos, 3 << 20);
+    }
+  }
 }
 
 // A source folder that vanishes midway (a stick pulled out) is said once,
