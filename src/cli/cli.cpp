@@ -123,15 +123,6 @@ void PrintFailure(const char* what, const std::string& folder, int err) {
   std::fflush(stdout);
 }
 
-// A byte count as the progress line shows it: "512 KiB", "3.25 GiB".
-std::string Size(std::int64_t bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024.0 && unit < 4) value /= 1024.0, ++unit;
-  return (unit == 0 ? std::to_string(bytes) : FormatPercent(value)) + " " + units[unit];
-}
-
 struct Options {
   bool json = false;
   bool quiet = false;
@@ -163,6 +154,11 @@ class ConsoleView : public RunView {
   }
   void ShowScan(const ScanProgress& progress) override {
     scan_ = progress;
+    DrawProgress(false);
+  }
+  void ShowCopy(const ByteProgress& progress, Mode mode) override {
+    copy_ = progress;
+    copy_mode_ = mode;
     DrawProgress(false);
   }
   bool StopRequested() override { return g_stop.load(); }
@@ -199,9 +195,11 @@ class ConsoleView : public RunView {
     const double percent = files_.total > 0 ? 100.0 * files_.done / files_.total : 0.0;
     std::string line = "\r" + std::to_string(files_.done) + "/" + std::to_string(files_.total) +
                        "  " + FormatPercent(percent) + " %";
-    if (scan_.active)
-      line += "  " + std::string(Tr(Text::ProgressScan)) + FormatPercent(100.0 * scan_.Fraction()) +
-              " % (" + Size(scan_.read) + " / " + Size(scan_.size) + ")";
+    if (scan_.active || copy_.active)
+      line += "  " + ByteProgressText(scan_.active ? scan_ : copy_,
+                                      scan_.active ? Text::ProgressScan
+                                      : copy_mode_ == Mode::Move ? Text::ProgressMove
+                                                                 : Text::ProgressCopy);
     // Blanks over what a longer line before left; no terminal escapes, so
     // every console shows it the same.
     const std::size_t length = line.size();
@@ -224,6 +222,8 @@ class ConsoleView : public RunView {
   RunSettings settings_;
   FileProgress files_;
   ScanProgress scan_;
+  ByteProgress copy_;
+  Mode copy_mode_ = Mode::Copy;
   bool shown_ = false;
   std::size_t shown_length_ = 0;  // of the line drawn last, with its "\r"
   std::chrono::steady_clock::time_point last_draw_;

@@ -253,6 +253,7 @@ int SysFiles::CopyToTemp(const std::string& src, const std::string& dir, bool fl
     if (int err = WriteAll(sys_, temp.handle, buf.get(), n)) return fail(err);
     at += static_cast<std::int64_t>(n);
     if (at < info.size) {
+      CopyProgressed(at, info.size);
       HandleInput();
       // A stop request ends a copy of many gigabytes within a block; what
       // it wrote goes, the fragment stays.

@@ -88,15 +88,27 @@ class FileServices {
     return std::exchange(stop_requested_, std::move(stop_requested));
   }
 
+  // What hears how far a copy of more than one block has got (also the copy
+  // that a move across file systems makes): bytes written of the size, after
+  // each block but the last. Returns the one it replaces.
+  using CopyProgress = std::function<void(std::int64_t done, std::int64_t size)>;
+  CopyProgress SetCopyProgress(CopyProgress copy_progress) {
+    return std::exchange(copy_progress_, std::move(copy_progress));
+  }
+
  protected:
   void HandleInput() const {
     if (handle_input_) handle_input_();
   }
   bool StopRequested() const { return stop_requested_ && stop_requested_(); }
+  void CopyProgressed(std::int64_t done, std::int64_t size) const {
+    if (copy_progress_) copy_progress_(done, size);
+  }
 
  private:
   std::function<void()> handle_input_;
   std::function<bool()> stop_requested_;
+  CopyProgress copy_progress_;
 };
 
 // The file services over a native layer.

@@ -146,6 +146,19 @@ std::string FormatPercent(double value) {
   return text;
 }
 
+std::string FormatBytes(std::int64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < std::size(kUnits)) value /= 1024.0, ++unit;
+  return (unit == 0 ? std::to_string(bytes) : FormatPercent(value)) + " " + kUnits[unit];
+}
+
+std::string ByteProgressText(const ByteProgress& progress, Text what) {
+  return std::string(Tr(what)) + FormatPercent(100.0 * progress.Fraction()) + " % (" +
+         FormatBytes(progress.read) + " / " + FormatBytes(progress.size) + ")";
+}
+
 FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings& settings,
                           const std::string& name, SecondOpinion* second_opinion) {
   FileReport report;
@@ -215,11 +228,21 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings&
   const std::string source = JoinPath(settings.source, name);
   const std::string target = JoinPath(settings.output, name + report.ext);
   const bool move = settings.mode == Mode::Move;
+  bool copying = false;
+  struct Restore {
+    FileServices& files;
+    FileServices::CopyProgress before;
+    ~Restore() { files.SetCopyProgress(std::move(before)); }
+  } restore{files, files.SetCopyProgress([&](std::int64_t done, std::int64_t size) {
+              copying = true;
+              view.ShowCopy({true, done, size}, settings.mode);
+            })};
   // An empty field would send the file to "/" + name: nothing is written.
   report.error = Trim(settings.source).empty()   ? kNoSourceFolder
                  : Trim(settings.output).empty() ? kNoOutputFolder
                  : move                     ? files.Move(source, target)
                                             : files.Copy(source, target);
+  if (copying) view.ShowCopy({false, 0, 0}, settings.mode);
   if (report.error != 0)
     view.AppendLog(FailureLine(move ? FailedOp::Move : FailedOp::Copy, name, report.error));
   else

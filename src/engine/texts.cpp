@@ -59,6 +59,8 @@ constexpr Entry kTable[] = {
     {Text::AboutOk, "Ok", "Ok"},
 
     {Text::ProgressScan, "Tiefensuche ", "deep scan "},
+    {Text::ProgressCopy, "Kopieren ", "copy "},
+    {Text::ProgressMove, "Verschieben ", "move "},
 
     {Text::SecondOpinionMark, " (zweite Meinung)", " (second opinion)"},
     {Text::SecondOpinionFailed, "Zweite Meinung fehlgeschlagen: ", "Second opinion failed: "},

@@ -58,6 +58,8 @@ enum class Text {
 
   // The command line's progress line, before the deep scan's percentage.
   ProgressScan,
+  ProgressCopy,
+  ProgressMove,
 
   // orvik-cli --second-opinion: the mark after a per-file line whose
   // extension libmagic gave, the failure line's operation when libmagic

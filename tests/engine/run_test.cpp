@@ -450,6 +450,17 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
   EXPECT_EQ(Entries(out.path()), (Lines{"BIG.CHK.jpg", "SMALL.CHK.pdf"}));
   EXPECT_EQ(ReadFile(out / "BIG.CHK.jpg"), big);
   EXPECT_FALSE(DefaultFiles().SetHandleInput({})) << "the run leaves no idle behind";
+  // The bytes written so far after those blocks, then the end; the small
+  // fragment's copy is one block and says nothing.
+  const std::int64_t size = static_cast<std::int64_t>(big.size()), mib = 1 << 20;
+  ASSERT_EQ(view.copies.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(view.copies[i].active);
+    EXPECT_EQ(view.copies[i].read, (i + 1) * mib);
+    EXPECT_EQ(view.copies[i].size, size);
+  }
+  EXPECT_FALSE(view.copies[3].active);
+  EXPECT_FALSE(DefaultFiles().SetCopyProgress({})) << "nor a progress report";
 }
 
 // Both listings of a large folder let the window process events while they
