@@ -127,6 +127,8 @@ struct Options {
   bool json = false;
   bool quiet = false;
   bool progress = false;  // stderr is a terminal
+  // ... and stdout the same one: log and progress go out in one write.
+  bool progress_with_log = false;
 };
 
 // Writes what the run shows: the log (or JSON objects) to stdout, a
@@ -140,6 +142,14 @@ class ConsoleView : public RunView {
   RunSettings Settings() override { return settings_; }
   void AppendLog(const std::string& line) override {
     if (options_.json || options_.quiet) return;
+    if (options_.progress_with_log) {
+      // One write of the line and the progress under it: the terminal never
+      // shows the moment between them, so the progress line stays in view.
+      const std::string text = ClearText() + line + "\n" + ProgressText(true);
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      return;
+    }
     ClearProgress();
     // Each line goes out at once, so a reader of a pipe follows the run.
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -188,9 +198,16 @@ class ConsoleView : public RunView {
 
  private:
   void DrawProgress(bool force) {
-    if (!options_.progress || options_.quiet) return;
+    const std::string text = ProgressText(force);
+    if (text.empty()) return;
+    std::fputs(text.c_str(), stderr);
+    std::fflush(stderr);
+  }
+  // The progress line to draw over the one shown, or "" when none is due.
+  std::string ProgressText(bool force) {
+    if (!options_.progress || options_.quiet) return {};
     const auto now = std::chrono::steady_clock::now();
-    if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+    if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return {};
     last_draw_ = now;
     const double percent = files_.total > 0 ? 100.0 * files_.done / files_.total : 0.0;
     std::string line = "\r" + std::to_string(files_.done) + "/" + std::to_string(files_.total) +
@@ -204,18 +221,22 @@ class ConsoleView : public RunView {
     // every console shows it the same.
     const std::size_t length = line.size();
     if (length < shown_length_) line.append(shown_length_ - length, ' ');
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
     shown_ = true;
     shown_length_ = length;
+    return line;
   }
   void ClearProgress() {
-    if (!shown_) return;
-    // Two more blanks: a terminal echoes Ctrl-C as "^C" after the line.
-    std::fputs(("\r" + std::string(shown_length_ + 2, ' ') + "\r").c_str(), stderr);
+    const std::string text = ClearText();
+    if (text.empty()) return;
+    std::fputs(text.c_str(), stderr);
     std::fflush(stderr);
+  }
+  // What blanks out the progress line shown, or "" when none is.
+  std::string ClearText() {
+    if (!shown_) return {};
     shown_ = false;
-    shown_length_ = 0;
+    // Two more blanks: a terminal echoes Ctrl-C as "^C" after the line.
+    return "\r" + std::string(std::exchange(shown_length_, 0) + 2, ' ') + "\r";
   }
 
   const Options& options_;
@@ -300,6 +321,7 @@ int Main(const std::vector<std::string>& args) {
   Language = lang.empty() ? LanguageOfLocale() : lang == "de" ? 0 : 1;
   SetDecimalSeparator(DecimalSeparatorOfLocale());
   options.progress = StderrIsTerminal();
+  options.progress_with_log = options.progress && StdoutIsStderrTerminal();
 
   // One libmagic for the whole command: its database is loaded once.
   std::unique_ptr<SecondOpinion> magic;
