@@ -251,19 +251,18 @@ class ConsoleView : public RunView {
 };
 
 // The subfolder of OUTPUT for one of several sources: the source folder's
-// last component, made unique among this command's sources.
+// last name as the run resolves it ("FOUND.000." and "FOUND.000/" are
+// FOUND.000), made unique among this command's sources.
 std::string SubfolderFor(const std::string& source, std::set<std::string>& taken) {
-  // Through UTF-8 explicitly: a narrow path is the ANSI code page on Windows.
-  std::filesystem::path path(std::u8string(source.begin(), source.end()));
   std::string name;
-  for (auto it = path.end(); it != path.begin();) {
-    --it;
-    const std::u8string u8 = it->u8string();
-    const std::string part(u8.begin(), u8.end());
-    if (!part.empty() && part != "/" && part != "\\" && part != "." && part != "..") {
-      name = part;
+  for (std::string path = NormalizePath(source);;) {
+    PathParts parts = SplitPath(path);
+    if (!parts.name.empty() && parts.name != "." && parts.name != "..") {
+      name = std::move(parts.name);
       break;
     }
+    if (parts.folder.size() >= path.size()) break;  // a root, or "."
+    path = std::move(parts.folder);
   }
   if (name.empty() || name.back() == ':') name = "source";
   std::string unique = name;
@@ -368,10 +367,11 @@ int Main(const std::vector<std::string>& args) {
       const std::u8string name(target.begin(), target.end());
       std::filesystem::create_directory(std::filesystem::path(name), ec);
       if (ec) {
+        const std::string shown = NormalizePath(target);
         if (options.json)
-          PrintFailure("create-folder", target, ec.value());
+          PrintFailure("create-folder", shown, ec.value());
         else
-          std::fprintf(stderr, "orvik-cli: %s: %s\n", target.c_str(), Reason(ec.value()).c_str());
+          std::fprintf(stderr, "orvik-cli: %s: %s\n", shown.c_str(), Reason(ec.value()).c_str());
         ++all.failures;
         continue;
       }
@@ -379,8 +379,8 @@ int Main(const std::vector<std::string>& args) {
     ConsoleView view(options, {source, target, mode});
     const RunTotals totals = RecoveryRun(view, DefaultFiles(), magic.get());
     if (options.json && totals.folder_error != 0)
-      PrintFailure(totals.folder_error == kSourceFolderGone ? "source-folder-gone" : "list-folder", source,
-                   totals.folder_error);
+      PrintFailure(totals.folder_error == kSourceFolderGone ? "source-folder-gone" : "list-folder",
+                   NormalizePath(source), totals.folder_error);
     all.files += totals.files;
     all.identified += totals.identified;
     all.failures += totals.failures;

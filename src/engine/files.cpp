@@ -15,27 +15,19 @@ int NotRegular(const FileInfo& info) {
   return info.kind == FileInfo::Kind::Directory ? EISDIR : EINVAL;
 }
 
+// Characters that would take a name read from a reservation note out of its
+// folder. On Windows ":" in a name opens a stream.
 #ifdef _WIN32
-// Windows separates with "\\" and "/" alike; ":" in a name opens a stream.
-constexpr const char* kSeparators = "\\/";
 constexpr const char* kNotInName = "\\/:";
 #else
-constexpr const char* kSeparators = "/";
 constexpr const char* kNotInName = "/";
 #endif
 
-std::string DirOf(const std::string& path) {
-  const auto slash = path.find_last_of(kSeparators);
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return path.substr(0, 1);
-#ifdef _WIN32
-  // "C:" alone is the drive's current folder; its root is "C:\\".
-  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
-#endif
-  return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) { return path.substr(path.find_last_of(kSeparators) + 1); }
+// Cut where the native layer joins: a root keeps its separator ("C:\",
+// "\\?\D:\"), so temporary files, reservation notes and folder checks land
+// in the output folder itself, however it is spelled.
+std::string DirOf(const std::string& path) { return SplitPath(path).folder; }
+std::string NameOf(const std::string& path) { return SplitPath(path).name; }
 
 // Writes all of n bytes.
 int WriteAll(Sys& sys, Handle h, const char* data, std::size_t n) {

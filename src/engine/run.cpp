@@ -131,6 +131,16 @@ void AskSecondOpinion(RunView& view, SecondOpinion& second_opinion, InputFile& f
   report.ext = ChosenExt(report.rule_ext, said.ext);
 }
 
+// The folders as the system resolves what was typed (on Windows "/" as "\",
+// "x." as "x", relative from the current folder), once for the whole run:
+// every path made from them, used and shown, is then spelled one way. A
+// blank field stays blank, to be refused.
+RunSettings Resolved(RunSettings settings) {
+  for (std::string* folder : {&settings.source, &settings.output})
+    if (!Trim(*folder).empty()) *folder = NormalizePath(*folder);
+  return settings;
+}
+
 }  // namespace
 
 void SetDecimalSeparator(std::string separator) {
@@ -254,7 +264,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
   RunTotals totals;
   Files bar(view);
   // Read once: what the user changes during the run prepares the next one.
-  const RunSettings settings = view.Settings();
+  const RunSettings settings = Resolved(view.Settings());
 
   if (Trim(settings.source).empty()) {
     view.AppendLog(std::string(Tr(Text::PointToSource)));

@@ -185,7 +185,7 @@ TEST(Cli, JsonSaysEveryFailure) {
        "list-folder", root / "missing", "not-found", "nicht gefunden", ""},
       {"several sources, a subfolder that cannot be made",
        {"--json", "--lang", "en", "copy", src.path(), src.path(), root / "a file"}, 1,
-       "create-folder", root / "a file/" + src.path().substr(src.path().find_last_of('/') + 1),
+       "create-folder", JoinPath(root / "a file", SplitPath(src.path()).name),
        "not-a-folder", "not a directory", ""},
       {"a copy that meets another file", {"--json", "--lang", "de", "copy", src.path(), out.path()}, 1,
        "", "", "", "", "exists"},

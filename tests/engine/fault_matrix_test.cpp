@@ -168,10 +168,10 @@ void Snapshot(const std::string& dir, Fragments& fragments, std::map<std::string
   std::vector<std::string> names;
   SysFiles().ListChk(dir, names);
   for (const std::string& name : names) {
-    const std::string kind = test::KindOf(dir + "/" + name);
+    const std::string kind = test::KindOf(JoinPath(dir, name));
     ASSERT_NE(kind, "") << name;
     if (kind == "file")
-      fragments[name] = ReadFile(dir + "/" + name);
+      fragments[name] = ReadFile(JoinPath(dir, name));
     else
       kinds[name] = kind;
   }
@@ -185,7 +185,7 @@ void ExpectNothingLost(const World& w, const std::string& source, const Fragment
   for (const std::string& dir : w.outputs) {
     if (test::KindOf(dir) != "folder") continue;
     for (const std::string& e : Entries(dir)) {
-      const std::string path = dir + "/" + e;
+      const std::string path = JoinPath(dir, e);
       EXPECT_FALSE(IsTemp(e)) << "temporary file left: " << path;
       if (w.kept.count(path) || IsTemp(e)) continue;
       const std::string stem = e.substr(0, e.rfind('.'));
@@ -198,7 +198,7 @@ void ExpectNothingLost(const World& w, const std::string& source, const Fragment
   for (const std::string& e : Entries(source)) EXPECT_FALSE(IsTemp(e)) << e;
 
   for (const auto& [name, bytes] : fragments) {
-    const std::string in_source = source + "/" + name;
+    const std::string in_source = JoinPath(source, name);
     const bool there = Exists(in_source);
     EXPECT_TRUE(!there || ReadFile(in_source) == bytes) << "fragment altered: " << name;
     const auto& outs = outputs_of[name];
@@ -272,7 +272,7 @@ const Case kCases[] = {
     // there stays there, the rest stays in the source folder.
     {"OutputFolderGoesAwayMidRunMove", "/tmp", 1, 0,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        const std::string gone = w.out_root / "gone";
        w.outputs.push_back(gone);
        w.view.on_events = [&w, gone] {
@@ -284,7 +284,7 @@ const Case kCases[] = {
       " !! Verschieben fehlgeschlagen: ZZ.CHK (Ausgabeordner nicht gefunden)"}},
     {"OutputFolderDeletedMidRunCopy", "/tmp", 0, 1,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        w.view.on_events = [&w] {
          if (w.view.statuses.size() == 1) test::RemoveAll(w.out);
        };
@@ -333,7 +333,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        WriteFile(w.out + "/A.CHK.jpg", "already here");
-       w.kept[w.out + "/A.CHK.jpg"] = "already here";
+       w.kept[JoinPath(w.out, "A.CHK.jpg")] = "already here";
      },
      {" --> A.CHK als .jpg identifiziert",
       " !! Verschieben fehlgeschlagen: A.CHK (Datei existiert bereits)",
@@ -343,7 +343,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        WriteFile(w.out + "/A.CHK.jpg", "already here");
-       w.kept[w.out + "/A.CHK.jpg"] = "already here";
+       w.kept[JoinPath(w.out, "A.CHK.jpg")] = "already here";
      },
      {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (file exists)",
       " --> ZZ.CHK identified as .jpg"}},
@@ -355,7 +355,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/A.CHK", Jpeg(3 << 20));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        WriteFile(w.out + "/A.CHK.jpg", "an earlier copy of another A.CHK");
-       w.kept[w.out + "/A.CHK.jpg"] = "an earlier copy of another A.CHK";
+       w.kept[JoinPath(w.out, "A.CHK.jpg")] = "an earlier copy of another A.CHK";
      },
      {" --> A.CHK als .jpg identifiziert", " !! Kopieren fehlgeschlagen: A.CHK (Datei existiert bereits)",
       " --> ZZ.CHK als .jpg identifiziert"}},
@@ -365,7 +365,7 @@ const Case kCases[] = {
        other[(3 << 20) - 1] = 'x';
        WriteFile(w.src + "/A.CHK", Jpeg(3 << 20));
        WriteFile(w.out + "/A.CHK.jpg", other);
-       w.kept[w.out + "/A.CHK.jpg"] = other;
+       w.kept[JoinPath(w.out, "A.CHK.jpg")] = other;
      },
      {" --> A.CHK identified as .jpg", " !! Copy failed: A.CHK (file exists)"}},
     {"CopyRepeated", "/tmp", 0, 1,
@@ -401,7 +401,7 @@ const Case kCases[] = {
     {"RealTmpfsFullCopy", "/tmp", 0, 0,
      [](World& w) {
        MountSmallTmpfs(w);
-       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(600 << 10));
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(600 << 10));
        WriteFile(w.src + "/C.CHK", Jpeg(100 << 10));
      },
      {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert",
@@ -409,7 +409,7 @@ const Case kCases[] = {
     {"RealTmpfsFullMove", "/tmp", 1, 1,
      [](World& w) {
        MountSmallTmpfs(w);
-       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(600 << 10));
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(600 << 10));
        WriteFile(w.src + "/C.CHK", Jpeg(100 << 10));
      },
      {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg",
@@ -480,7 +480,7 @@ const Case kCases[] = {
     // ---- fragments that change under the run -----------------------------------
     {"FragmentRemovedBeforeItsTurn", "/tmp", 1, 0,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK", "ZZ.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        w.removed.insert("B.CHK");
        w.view.on_events = [&w] {
          if (w.view.statuses.size() == 1) test::RemoveFile(w.src + "/B.CHK");
@@ -539,7 +539,7 @@ const Case kCases[] = {
     // and the files after the edit go where the files before it went.
     {"OutputFieldEmptiedMidRunCopy", "/tmp", 0, 1,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        w.view.on_events = [&w] {
          if (w.view.statuses.size() == 1) w.view.output = " \t";
        };
@@ -547,7 +547,7 @@ const Case kCases[] = {
      {" --> A.CHK identified as .jpg", " --> B.CHK identified as .jpg"}},
     {"OutputFieldEmptiedMidRunMove", "/tmp", 1, 0,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        w.view.on_events = [&w] {
          if (w.view.statuses.size() == 1) w.view.output = "";
        };
@@ -555,7 +555,7 @@ const Case kCases[] = {
      {" --> A.CHK als .jpg identifiziert", " --> B.CHK als .jpg identifiziert"}},
     {"SourceFieldEmptiedMidRun", "/tmp", 1, 1,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        w.view.on_events = [&w] {
          if (w.view.statuses.size() == 1) w.view.source = " ";
        };
@@ -564,7 +564,7 @@ const Case kCases[] = {
     // Emptied between identifying and moving.
     {"SourceFieldEmptiedBeforeTheMove", "/tmp", 1, 1,
      [](World& w) {
-       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(w.src + "/" + n, Jpeg(2000));
+       for (const char* n : {"A.CHK", "B.CHK"}) WriteFile(JoinPath(w.src, n), Jpeg(2000));
        w.sys.before = [&w](Op op, const std::string& path) {
          if (op == Op::OpenRead && path.ends_with("/B.CHK")) w.view.source = "";
        };
@@ -575,7 +575,7 @@ const Case kCases[] = {
     // 251 characters plus ".bdsproj" is more than a name may hold.
     {"OutputNameTooLongMove", "/tmp", 1, 0,
      [](World& w) {
-       WriteFile(w.src + "/" + kLong, "<BorlandProject>");
+       WriteFile(JoinPath(w.src, kLong), "<BorlandProject>");
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
      },
      {" --> " + kLong + " als .bdsproj identifiziert",
@@ -583,7 +583,7 @@ const Case kCases[] = {
       " --> ZZ.CHK als .jpg identifiziert"}},
     {"OutputNameTooLongCopy", "/tmp", 0, 1,
      [](World& w) {
-       WriteFile(w.src + "/" + kLong, "<BorlandProject>");
+       WriteFile(JoinPath(w.src, kLong), "<BorlandProject>");
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
      },
      {" --> " + kLong + " identified as .bdsproj", " !! Copy failed: " + kLong + " (name too long)",
@@ -630,7 +630,7 @@ const Case kCases[] = {
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.kept[target] = Jpeg(2000);
        for (const char* n : {"SUB.CHK", "LINK.CHK", "DANGLING.CHK", "PIPE.CHK"})
-         w.not_opened.push_back(w.src + "/" + n);
+         w.not_opened.push_back(JoinPath(w.src, n));
      },
      {" --> ZZ.CHK als .jpg identifiziert"}},
     {"CharacterDeviceNamedChk", "/tmp", 0, 1,
@@ -700,9 +700,10 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
 
   ExpectNothingLost(w, source, fragments, c.mode == 0);
   EXPECT_EQ(Entries("/"), root_before) << "written into the root folder";
-  for (const auto& [name, kind] : kinds) EXPECT_EQ(test::KindOf(source + "/" + name), kind) << name;
+  for (const auto& [name, kind] : kinds) EXPECT_EQ(test::KindOf(JoinPath(source, name)), kind) << name;
   for (const std::string& path : w.not_opened)
-    EXPECT_EQ(std::count(w.sys.opened.begin(), w.sys.opened.end(), path), 0) << "opened: " << path;
+    EXPECT_EQ(std::count(w.sys.opened.begin(), w.sys.opened.end(), test::Slashed(path)), 0)
+        << "opened: " << path;
   if (!w.unmade.empty()) GTEST_SKIP() << "checked all but: " << w.unmade;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <set>
 
 #include "fault_sys.h"
 #include "test_support.h"
@@ -474,12 +475,62 @@ TEST(WindowsPaths, BackslashesAndMixedSeparators) {
   EXPECT_EQ(ReadFile(out / "C.CHK.jpg"), "fragment c");
 
   // A note naming a file in another folder is no reservation.
-  const std::string src_name = src.path().substr(src.path().find_last_of('/') + 1);
+  const std::string src_name = SplitPath(src.path()).name;
   WriteFile(out / ".orvik-9-0-reservation.tmp", "..\\" + src_name + "\\X.CHK.jpg\n");
   WriteFile(src / "X.CHK.jpg", "");
   SysFiles().RemoveStaleTemps(Backslashed(out.path()));
   EXPECT_TRUE(Exists(src / "X.CHK.jpg"));
   EXPECT_EQ(Entries(out.path()), (std::vector<std::string>{"A.CHK.jpg", "B.CHK.jpg", "C.CHK.jpg"}));
+}
+
+// An output folder at a drive's root, in each prefix: the temporary file,
+// the reservation's note and the flush of the folder (a move across volumes
+// is durable only once the folder's new entry is) go to that root folder,
+// not to the volume that "\\?\D:" without its "\" names.
+TEST(WindowsPaths, OutputAtADriveRootInEveryPrefix) {
+  std::string why;
+  const std::string second = test::SecondVolume(why);
+  if (second.size() < 2 || second[1] != ':') GTEST_SKIP() << (why.empty() ? "no drive letter" : why);
+  const std::string drive = second.substr(0, 2);
+  TempDir src;
+  const std::string tag = SplitPath(src.path()).name;
+  int round = 0;
+  for (const std::string& root : {drive, drive + "\\", drive + "/", "\\\\?\\" + drive + "\\",
+                                   "\\\\.\\" + drive + "\\"}) {
+    for (bool named : {false, true}) {
+      SCOPED_TRACE(root + (named ? " named temporaries" : ""));
+      const std::string name = tag + "-" + std::to_string(round++) + ".CHK";
+      const std::string in_root = JoinPath(drive, name + ".pdf");
+      FaultSys sys;
+      if (named) sys.LikeExfatFuse();
+      std::set<std::string> folders;  // where temporaries went, which folders were flushed
+      sys.before = [&](Op op, const std::string& path) {
+        if (op == Op::FlushFolder) folders.insert(path);
+        if (op == Op::CreateNew || op == Op::CreateUnnamed) folders.insert(test::Slashed(SplitPath(path).folder));
+      };
+      WriteFile(src / name, "%PDF-1.4 moved");
+      EXPECT_EQ(SysFiles(sys).Move(src / name, JoinPath(root, name + ".pdf")), 0);
+      EXPECT_EQ(ReadFile(in_root), "%PDF-1.4 moved");
+      const std::string root_folder = test::Slashed(root.back() == '\\' || root.back() == '/' ? root : root + "\\");
+      EXPECT_EQ(folders, std::set<std::string>{root_folder});
+      test::RemoveFile(in_root);
+    }
+  }
+}
+#else
+// On POSIX every byte of a path is the name: nothing a user typed is
+// resolved, and only "/" separates.
+TEST(PosixPaths, TypedFoldersAreTakenAsTheyAre) {
+  for (const std::string typed : {"FOUND.000.", "FOUND.000 ", "a//b/./c/..", "C:\\x", "\\\\?\\C:\\x", " /tmp "})
+    EXPECT_EQ(NormalizePath(typed), typed);
+  const std::pair<std::string, PathParts> splits[] = {
+      {"/a/b.CHK", {"/a", "b.CHK"}}, {"/b.CHK", {"/", "b.CHK"}}, {"b.CHK", {".", "b.CHK"}},
+      {"a/", {"a", ""}}, {"a\\b.CHK", {".", "a\\b.CHK"}}, {"C:\\b.CHK", {".", "C:\\b.CHK"}},
+  };
+  for (const auto& [path, parts] : splits) {
+    EXPECT_EQ(SplitPath(path).folder, parts.folder) << path;
+    EXPECT_EQ(SplitPath(path).name, parts.name) << path;
+  }
 }
 #endif
 

@@ -277,14 +277,14 @@ class KilledRun : public ::testing::TestWithParam<Place> {
 
   void Refill() {
     for (const std::string& dir : {src_, out_})
-      for (const std::string& e : Entries(dir)) test::RemoveFile(dir + "/" + e);
-    for (const auto& [name, bytes] : originals_) WriteFile(src_ + "/" + name, bytes);
+      for (const std::string& e : Entries(dir)) test::RemoveFile(JoinPath(dir, e));
+    for (const auto& [name, bytes] : originals_) WriteFile(JoinPath(src_, name), bytes);
   }
 
 
   std::size_t IdentifiableLeft() const {
     std::size_t left = 0;
-    for (const std::string& name : identifiable_) left += Exists(src_ + "/" + name);
+    for (const std::string& name : identifiable_) left += Exists(JoinPath(src_, name));
     return left;
   }
 
@@ -300,7 +300,7 @@ class KilledRun : public ::testing::TestWithParam<Place> {
   std::set<std::string> Reservations() const {
     std::set<std::string> left;
     for (const std::string& e : Entries(out_))
-      if (!IsTemp(e) && FileSize(out_ + "/" + e) == 0) left.insert(e);
+      if (!IsTemp(e) && FileSize(JoinPath(out_, e)) == 0) left.insert(e);
     return left;
   }
 
@@ -320,11 +320,11 @@ class KilledRun : public ::testing::TestWithParam<Place> {
         continue;
       }
       ++outputs[stem];
-      EXPECT_TRUE(test::ReadFile(out_ + "/" + e) == it->second) << "output differs: " << e;
+      EXPECT_TRUE(test::ReadFile(JoinPath(out_, e)) == it->second) << "output differs: " << e;
     }
     for (const auto& [name, bytes] : originals_) {
-      const bool there = Exists(src_ + "/" + name);
-      EXPECT_TRUE(!there || test::ReadFile(src_ + "/" + name) == bytes) << "fragment altered: " << name;
+      const bool there = Exists(JoinPath(src_, name));
+      EXPECT_TRUE(!there || test::ReadFile(JoinPath(src_, name)) == bytes) << "fragment altered: " << name;
       EXPECT_LE(outputs[name], 1) << name;
       EXPECT_TRUE(there || outputs[name] == 1) << "fragment lost: " << name;
       // A rename is all or nothing; across file systems a kill between
@@ -420,7 +420,7 @@ TEST_P(KilledRun, NothingLostNoTemporaryFileTakenForAFragment) {
   // Only a fragment that a kill left in both places is still in the source,
   // and the log says why.
   for (const std::string& name : identifiable_) {
-    if (!Exists(src_ + "/" + name)) continue;
+    if (!Exists(JoinPath(src_, name))) continue;
     EXPECT_TRUE(cross_fs_) << name;
     EXPECT_NE(std::find(view.log.begin(), view.log.end(), " !! Move failed: " + name + " (file exists)"),
               view.log.end())
@@ -473,7 +473,7 @@ TEST_P(KilledLargeCopy, LeavesNoTemporaryFile) {
   if (named_temps) {
     ASSERT_EQ(mid_copy.size(), 1u);
     EXPECT_TRUE(IsTemp(mid_copy[0])) << mid_copy[0];
-    EXPECT_GT(FileSize(out + "/" + mid_copy[0]), std::int64_t{1} << 20);
+    EXPECT_GT(FileSize(JoinPath(out, mid_copy[0])), std::int64_t{1} << 20);
   } else {
     EXPECT_TRUE(mid_copy.empty()) << mid_copy[0];
   }

@@ -43,7 +43,7 @@ std::map<std::string, std::string> MixedFragments(const std::string& dir, char s
       default: bytes = std::string(800 + i, seed); break;
     }
     bytes += std::to_string(i);
-    WriteFile(dir + "/" + name, bytes);
+    WriteFile(JoinPath(dir, name), bytes);
     if (i % 4 < 2) identifiable[name + std::string(i % 4 == 0 ? ".jpg" : ".pdf")] = bytes;
   }
   return identifiable;
@@ -80,7 +80,7 @@ class RealVolume : public ::testing::TestWithParam<Volume::Kind> {
     std::vector<std::string> names;
     for (const auto& [name, bytes] : expected) {
       names.push_back(name);
-      EXPECT_TRUE(ReadFile(output + "/" + name) == bytes) << name;
+      EXPECT_TRUE(ReadFile(JoinPath(output, name)) == bytes) << name;
     }
     EXPECT_EQ(Entries(output), names);
   }

@@ -167,7 +167,13 @@ TEST_F(Run, EmptyOrMissingSourceFolderGivesTheShortLog) {
     Go();
     Lines expected{"Geht los...", kSep, "0 .CHK Dateien im VZ gefunden!", kSep, "Ende :)",
                    "Ich hoffe, ich konnte dir helfen!"};
-    if (source != src.path())
+#ifdef _WIN32
+    // Windows drops a trailing blank of a typed folder: that is the folder itself.
+    const bool missing = source == src / "missing";
+#else
+    const bool missing = source != src.path();
+#endif
+    if (missing)
       expected.insert(expected.begin() + 3, " !! Verzeichnis nicht lesbar: " + source + " (nicht gefunden)");
     EXPECT_EQ(view.log, expected)
         << source;
@@ -203,8 +209,8 @@ TEST_F(Run, NonAsciiAndLongNames) {
   ASSERT_TRUE(MakeFolder(to));
   const std::string umlaut = "\u00c4rger \U0001F600.CHK";
   const std::string long_name = std::string(247, 'L') + ".CHK";  // 251, and 255 with ".jpg"
-  WriteFile(deep + "/" + umlaut, Bytes("FFD8FFE000104A464946") + "jpeg body");
-  WriteFile(deep + "/" + long_name, "%PDF-1.4 body");
+  WriteFile(JoinPath(deep, umlaut), Bytes("FFD8FFE000104A464946") + "jpeg body");
+  WriteFile(JoinPath(deep, long_name), "%PDF-1.4 body");
   view.source = deep;
   view.output = to;
   view.mode = Mode::Move;
@@ -213,7 +219,7 @@ TEST_F(Run, NonAsciiAndLongNames) {
   EXPECT_EQ(view.log[4], " --> " + umlaut + " als .jpg identifiziert");
   EXPECT_EQ(view.log[5], kSep);
   EXPECT_EQ(Entries(to), (Lines{long_name + ".pdf", umlaut + ".jpg"}));
-  EXPECT_EQ(ReadFile(to + "/" + long_name + ".pdf"), "%PDF-1.4 body");
+  EXPECT_EQ(ReadFile(JoinPath(to, long_name + ".pdf")), "%PDF-1.4 body");
   EXPECT_TRUE(Entries(deep).empty());
 }
 
@@ -500,21 +506,25 @@ TEST_F(Run, DeepScanShowsAndHidesTheScanBar) {
 }
 
 #ifdef _WIN32
-// A drive's root as a folder text, with a backslash, a "/" or nothing: the
-// run's paths join it with a separator of their own, and each form means
-// the root. The second volume's drive is used, where tests may write.
+// A drive's root as a folder text, with a backslash, a "/", nothing, or a
+// "\\?\" or "\\.\" prefix: each form means the root, and the paths the run
+// reports are the root's as Windows spells it. The second volume's drive is
+// used, where tests may write.
 TEST_F(Run, DriveRootsAsFolders) {
   std::string why;
   const std::string second = test::SecondVolume(why);
   if (second.size() < 2 || second[1] != ':') GTEST_SKIP() << (why.empty() ? "no drive letter" : why);
   const std::string drive = second.substr(0, 2);
   // Names of this test's own, since other tests use the same drive.
-  const std::string tag = src.path().substr(src.path().find_last_of('/') + 1);
+  const std::string tag = SplitPath(src.path()).name;
   int round = 0;
-  for (const std::string& root : {drive + "\\", drive + "/", drive}) {
+  const std::pair<std::string, std::string> roots[] = {
+      {drive + "\\", drive + "\\"}, {drive + "/", drive + "\\"}, {drive, drive + "\\"},
+      {"\\\\?\\" + drive + "\\", "\\\\?\\" + drive + "\\"}, {"\\\\.\\" + drive + "/", "\\\\.\\" + drive + "\\"}};
+  for (const auto& [root, shown] : roots) {
     SCOPED_TRACE(root);
     const std::string name = tag + "-" + std::to_string(round++) + ".CHK";
-    const std::string at_root = drive + "\\" + name;
+    const std::string at_root = JoinPath(drive, name);
     WriteFile(src / name, "%PDF-1.4 copied");
     view.source = src.path();
     view.output = root;
@@ -523,20 +533,83 @@ TEST_F(Run, DriveRootsAsFolders) {
     EXPECT_EQ(view.log[3], " --> " + name + " als .pdf identifiziert");
     EXPECT_EQ(view.log[4], kSep);
     EXPECT_EQ(ReadFile(at_root + ".pdf"), "%PDF-1.4 copied");
-    std::remove((at_root + ".pdf").c_str());
-    std::remove((src / name).c_str());
+    test::RemoveFile(at_root + ".pdf");
+    test::RemoveFile(src / name);
 
     WriteFile(at_root, "%PDF-1.4 moved");
     view.source = root;
     view.output = out.path();
     view.mode = Mode::Move;
+    view.reports.clear();
     Go();
     EXPECT_EQ(view.log[3], " --> " + name + " als .pdf identifiziert");
     EXPECT_EQ(view.log[4], kSep);
     EXPECT_EQ(ReadFile(out / (name + ".pdf")), "%PDF-1.4 moved");
     EXPECT_FALSE(Exists(at_root));
-    std::remove(at_root.c_str());
+    for (const FileReport& report : view.reports) {
+      if (report.name == name) {
+        EXPECT_EQ(report.path, shown + name);
+      }
+    }
+    test::RemoveFile(at_root);
   }
+}
+
+// The same folders in the spellings Windows users type give the same run as
+// the plain spelling: the same log, the same files, and the paths of the
+// fragments are the folder as Windows resolves it ("\\?\" and "\\.\" kept)
+// plus the name, with "\" only.
+TEST_F(Run, FolderSpellingsAsWindowsReadsThem) {
+  // Relative spellings start from the scratch folders' own folder.
+  struct Cwd {
+    std::string saved = test::CurrentFolder();
+    ~Cwd() { test::ChangeFolder(saved); }
+  } cwd;
+  ASSERT_TRUE(test::ChangeFolder(SplitPath(src.path()).folder));
+  auto slashed = [](std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  };
+  // The spelling of a folder, and how the run must show it.
+  using Spelling = std::function<std::pair<std::string, std::string>(const std::string& folder)>;
+  const std::pair<const char*, Spelling> spellings[] = {
+      {"plain", [](const std::string& f) { return std::pair{f, f}; }},
+      {"verbatim", [](const std::string& f) { return std::pair{"\\\\?\\" + f, "\\\\?\\" + f}; }},
+      {"device", [](const std::string& f) { return std::pair{"\\\\.\\" + f, "\\\\.\\" + f}; }},
+      {"trailing dot", [](const std::string& f) { return std::pair{f + ".", f}; }},
+      {"trailing blanks and dots", [](const std::string& f) { return std::pair{f + " . ", f}; }},
+      {"forward slashes", [&](const std::string& f) { return std::pair{slashed(f), f}; }},
+      {"dot and dot-dot", [](const std::string& f) { return std::pair{f + "\\.\\sub\\..\\", f + "\\"}; }},
+      {"relative", [](const std::string& f) { return std::pair{".\\" + SplitPath(f).name, f}; }},
+  };
+  for (const auto& [what, spell] : spellings) {
+    for (Mode mode : {Mode::Copy, Mode::Move, Mode::Neither}) {
+      SCOPED_TRACE(std::string(what) + (mode == Mode::Copy ? ", copy" : mode == Mode::Move ? ", move" : ", neither"));
+      TempDir from, to;
+      ThreeFragmentsIn(from);
+      const auto [source, shown] = spell(from.path());
+      RecordingView spelled;
+      spelled.source = source;
+      spelled.output = spell(to.path()).first;
+      spelled.mode = mode;
+      RecoveryRun(spelled, DefaultFiles());
+      EXPECT_EQ(spelled.log, kThreeFragmentsInGerman);
+      ASSERT_EQ(spelled.reports.size(), 3u);
+      for (const FileReport& report : spelled.reports) {
+        EXPECT_EQ(report.path, shown + (shown.back() == '\\' ? "" : "\\") + report.name);
+        EXPECT_EQ(report.error, 0) << report.name;
+      }
+      const Lines outputs = mode == Mode::Neither ? Lines{} : Lines{"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"};
+      const Lines left = mode == Mode::Move ? Lines{"FILE0001.CHK"}
+                                            : Lines{"FILE0000.CHK", "FILE0001.CHK", "FILE0002.CHK"};
+      EXPECT_EQ(Entries(to.path()), outputs);
+      EXPECT_EQ(Entries(from.path()), left);
+    }
+  }
+  // A folder that cannot be listed is named as Windows resolves it.
+  view.source = slashed(src / "missing") + "/";
+  Go();
+  EXPECT_EQ(view.log[3], " !! Verzeichnis nicht lesbar: " + (src / "missing") + "\\ (nicht gefunden)");
 }
 #endif
 

@@ -1,6 +1,6 @@
 // Scratch folders and files for tests, the same on Linux and on Windows:
-// paths are UTF-8 text as the engine takes them ("/" joins on both systems;
-// Windows also takes "\"), and these helpers make folders, files, links,
+// paths are UTF-8 text as the engine takes them, joined as the engine joins
+// them (JoinPath), and these helpers make folders, files, links,
 // long and non-ASCII names without going through the code under test. On
 // Windows each path goes through the "\\?\" form, so names of 255 units and
 // paths past 260 characters work as they do for the engine.
@@ -15,6 +15,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "sys.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -447,12 +449,11 @@ class TempDir {
   explicit TempDir(const std::string& base = TempBase()) {
     std::random_device device;
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string prefix = base;
-    if (!prefix.empty() && prefix.back() != '/' && prefix.back() != '\\') prefix += '/';
     for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
       std::string name = "orvik-test-";
       for (int i = 0; i < 8; ++i) name += kLetters[device() % 36];
-      if (MakeFolder(prefix + name)) path_ = prefix + name;
+      const std::string path = base.empty() ? name : JoinPath(base, name);
+      if (MakeFolder(path)) path_ = path;
     }
     if (path_.empty()) std::abort();
   }
@@ -467,7 +468,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
 
  private:
   std::string path_;

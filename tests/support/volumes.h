@@ -20,6 +20,8 @@
 #include <sstream>
 #include <string>
 
+#include "sys.h"
+
 namespace orvik::test {
 
 class Volume {
@@ -116,7 +118,7 @@ class Volume {
   Volume& operator=(const Volume&) = delete;
 
   const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  std::string operator/(const std::string& name) const { return JoinPath(path_, name); }
 
  private:
   Volume() = default;

@@ -23,10 +23,38 @@ namespace orvik {
 // the C runtimes. The log names them "Windows error N".
 inline constexpr int kWindowsErrorBase = 1 << 16;
 
+// Paths are UTF-8 text; the comments below spell them as users see them,
+// with single backslashes.
+//
 // folder + the system's separator + name: the one way paths are joined.
-// "/" on POSIX, "\\" on Windows, none added after a separator the folder
-// already ends in ("/", and on Windows also "\\").
+// "/" on POSIX, "\" on Windows, none added after a separator the folder
+// already ends in ("/", and on Windows also "\"; in a "\\?\" path only "\",
+// since "/" is a character of a name there). On Windows "C:" + name is C:'s
+// root, as a folder field takes "C:".
 std::string JoinPath(std::string_view folder, std::string_view name);
+
+// A path cut where JoinPath joins: the folder ("." for a bare name; the
+// root with its separator for a name at the root: "/", "C:\", "\\?\D:\",
+// "\\server\share\") and the last name ("" after a trailing separator).
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts SplitPath(std::string_view path);
+
+// A folder as the user typed it, spelled as the system itself resolves it,
+// so that every path made from it, used and shown, has one spelling.
+// On POSIX the text as it is: every byte belongs to the name. On Windows
+// what GetFullPathNameW makes of it: "/" becomes "\", doubled separators
+// count once, "." and ".." are resolved, a relative path starts at the
+// current folder, a name before a separator loses one trailing dot and the
+// last name all its trailing dots and blanks ("D:\FOUND.000." is
+// "D:\FOUND.000"). A "\\?\" path is taken exactly as typed, as Windows
+// takes it; a "\\.\" path keeps its prefix. Unlike GetFullPathNameW, "D:"
+// is D:'s root (as for JoinPath) and no name becomes a device (CON, NUL).
+// A text that names no path (invalid UTF-8, a NUL) comes back unchanged,
+// for the call that uses it to refuse.
+std::string NormalizePath(std::string_view typed);
 
 // An open file of the native layer: a descriptor, or a HANDLE's bits.
 using Handle = std::intptr_t;

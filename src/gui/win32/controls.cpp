@@ -8,6 +8,7 @@
 
 #include "names.h"
 #include "resource.h"
+#include "sys.h"
 #include "text.h"
 
 namespace orvik::win {
@@ -408,15 +409,13 @@ FolderPicker SetFolderPicker(FolderPicker picker) {
 
 std::wstring PickerStart(const std::wstring& text) {
   if (text.empty()) return {};
-  const DWORD attributes = GetFileAttributesW(text.c_str());
+  // The folder as the run reads the field: a full path, as the shell wants.
+  const std::wstring full = Wide(NormalizePath(Utf8(text)));
+  const DWORD attributes = GetFileAttributesW(full.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return {};
-  // The shell parses full paths only.
-  const DWORD n = GetFullPathNameW(text.c_str(), 0, nullptr, nullptr);
-  if (n == 0) return {};
-  std::wstring full(n, L'\0');
-  const DWORD got = GetFullPathNameW(text.c_str(), n, full.data(), nullptr);
-  if (got == 0 || got >= n) return {};
-  full.resize(got);
+  // The shell parses no "\\?\" paths: it gets the plain form of the same folder.
+  if (full.starts_with(L"\\\\?\\UNC\\")) return L"\\" + full.substr(7);
+  if (full.starts_with(L"\\\\?\\") && full.size() >= 6 && full[5] == L':') return full.substr(4);
   return full;
 }
 

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 
@@ -590,9 +591,18 @@ TEST_F(MainWindow, FolderButtonsOpenThePickerAtTheFieldsFolder) {
   EXPECT_EQ(TextOf(field), Utf8(folders.Output().wstring()));
   SetText(field, "C:\\no such folder");
   Click(button);  // a folder that does not exist: the picker starts where it likes
+  // The folder typed as Windows users type it starts the picker there too,
+  // in the plain form the shell reads.
+  const std::wstring source = folders.Source().wstring();
+  std::wstring slashed = source;
+  std::replace(slashed.begin(), slashed.end(), L'\\', L'/');
+  for (const std::wstring& typed : {L"\\\\?\\" + source, source + L".", slashed}) {
+    SetText(field, Utf8(typed));
+    Click(button);
+  }
   SetFolderPicker(before);
 
-  EXPECT_EQ(starts, (std::vector<std::wstring>{folders.Source().wstring(), folders.Source().wstring(), L""}));
+  EXPECT_EQ(starts, (std::vector<std::wstring>{source, source, L"", source, source, source}));
 }
 
 // The window opens within its screen's work area, centred where it fits,

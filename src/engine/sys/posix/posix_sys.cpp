@@ -160,6 +160,15 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   return path;
 }
 
+PathParts SplitPath(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos) return {".", std::string(path)};
+  return {std::string(path.substr(0, slash == 0 ? 1 : slash)), std::string(path.substr(slash + 1))};
+}
+
+// Every byte of a POSIX path is part of it: nothing to resolve.
+std::string NormalizePath(std::string_view typed) { return std::string(typed); }
+
 Sys& NativeSys() {
   static PosixSys sys;
   return sys;

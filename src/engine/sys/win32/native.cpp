@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cwctype>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace orvik::win32 {
 
@@ -100,34 +103,115 @@ int FullPathOf(const wchar_t* stem, std::wstring& full) {
 constexpr std::size_t kMaxName = 255;
 constexpr std::size_t kMaxPath = 32767;
 
-}  // namespace
+constexpr std::wstring_view kVerbatim = L"\\\\?\\";
 
-int NativePath(std::string_view path, std::wstring& native) {
-  std::wstring w;
-  if (int err = Utf8ToWide(path, w)) return err;
-  if (w.empty()) return ENOENT;
-  if (w.find(L'\0') != std::wstring::npos) return EINVAL;
-  if (w.starts_with(L"\\\\?\\") || w.starts_with(L"\\\\.\\")) {
-    if (w.size() > kMaxPath) return ENAMETOOLONG;
-    native = std::move(w);
-    return 0;
+// Names as a listing gave them, every character part of the name; or as a
+// user typed them, trimmed as Windows trims them.
+enum class Names { kExact, kTyped };
+
+// A path in plain form, read as Windows reads it.
+struct Parsed {
+  enum class Kind { kDrive, kUnc, kDevice } kind = Kind::kDrive;
+  std::wstring prefix;  // of a device path: "\\.\", or "\\?\" typed with "/"
+  // Where the names start: "C:"; "server\share"; a device path's first name
+  // ("C:", "NUL", "Volume{...}") or "UNC\server\share".
+  std::wstring root;
+  std::vector<std::wstring> names;  // after the root, "." and ".." resolved
+  bool trailing = false;            // the text ends in a separator
+};
+
+bool SameLetters(std::wstring_view a, std::wstring_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](wchar_t x, wchar_t y) {
+           return std::towupper(x) == std::towupper(y);
+         });
+}
+
+// The next name of `rest` (separators before it skipped), taken off it.
+std::wstring_view TakeName(std::wstring_view& rest) {
+  while (!rest.empty() && rest.front() == L'\\') rest.remove_prefix(1);
+  const std::wstring_view name = rest.substr(0, std::min(rest.find(L'\\'), rest.size()));
+  rest.remove_prefix(name.size());
+  return name;
+}
+
+// Adds the names of `rest` to `parsed`. Typed names lose what
+// GetFullPathNameW drops: one trailing dot before a separator, every
+// trailing dot and blank at the end ("x. " is "x"; a last name of dots and
+// blanks only is nothing, leaving the separator before it).
+int AddNames(std::wstring_view rest, Names how, Parsed& parsed) {
+  parsed.trailing = !rest.empty() && rest.back() == L'\\';
+  while (!rest.empty()) {
+    std::wstring name(TakeName(rest));
+    const bool last = rest.empty();
+    if (name.empty() || name == L".") continue;
+    if (name == L"..") {
+      if (!parsed.names.empty()) parsed.names.pop_back();
+      continue;
+    }
+    if (how == Names::kTyped) {
+      if (!last) {
+        if (name.back() == L'.') name.pop_back();
+      } else {
+        while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+        if (name.empty()) {
+          parsed.trailing = true;
+          continue;
+        }
+      }
+    }
+    if (name.size() > kMaxName) return ENAMETOOLONG;
+    parsed.names.push_back(std::move(name));
   }
-  std::replace(w.begin(), w.end(), L'/', L'\\');
+  return 0;
+}
 
-  // Relative forms ("x", "\x", "C:x") are completed from the current folder
-  // of the process or of the drive.
-  const bool drive = w.size() >= 2 && IsDriveLetter(w[0]) && w[1] == L':';
-  const bool unc = w.starts_with(L"\\\\");
-  if (!(drive && w.size() >= 3 && w[2] == L'\\') && !unc) {
+// Reads a path that is not "\\?\" exactly: any mix of "\" and "/",
+// doubled separators, drive letters, UNC, "\\.\" device paths, relative
+// forms. ".." never climbs above the root: a drive's, a share's or a
+// device's.
+int Parse(std::wstring w, Names how, Parsed& parsed) {
+  std::replace(w.begin(), w.end(), L'/', L'\\');
+  std::wstring_view rest(w);
+  if (w.size() >= 4 && w.starts_with(L"\\\\") && (w[2] == L'?' || w[2] == L'.') && w[3] == L'\\') {
+    // "\\.\C:\x", "\\.\UNC\server\share\x"; "\\?\" too when typed with "/".
+    parsed.kind = Parsed::Kind::kDevice;
+    parsed.prefix = w.substr(0, 4);
+    rest.remove_prefix(4);
+    parsed.root = TakeName(rest);
+    if (SameLetters(parsed.root, L"UNC")) {
+      for (int part = 0; part < 2; ++part) {
+        const std::wstring_view name = TakeName(rest);
+        if (name.empty()) return ENOENT;
+        parsed.root += L'\\';
+        parsed.root += name;
+      }
+    }
+    if (parsed.root.empty()) return ENOENT;
+  } else if (w.starts_with(L"\\\\")) {  // \\server\share\...
+    parsed.kind = Parsed::Kind::kUnc;
+    rest.remove_prefix(2);
+    for (int part = 0; part < 2; ++part) {
+      const std::wstring_view name = TakeName(rest);
+      if (name.empty()) return ENOENT;
+      if (part) parsed.root += L'\\';
+      parsed.root += name;
+    }
+  } else if (w.size() >= 3 && IsDriveLetter(w[0]) && w[1] == L':' && w[2] == L'\\') {
+    parsed.kind = Parsed::Kind::kDrive;
+    parsed.root = w.substr(0, 2);
+    rest.remove_prefix(3);
+  } else {
+    // Relative forms ("x", "\x", "C:x") are completed from the current
+    // folder of the process or of the drive, which names no device and no
+    // trailing dot: read exactly.
+    const bool drive = w.size() >= 2 && IsDriveLetter(w[0]) && w[1] == L':';
     std::wstring base;
-    std::size_t skip = 0;
     int err;
     if (drive) {
       err = FullPathOf(w.substr(0, 2).c_str(), base);
-      skip = 2;
+      rest.remove_prefix(2);
     } else if (w[0] == L'\\') {
       err = FullPathOf(L"\\", base);
-      skip = 1;
     } else {
       err = FullPathOf(L".", base);
     }
@@ -135,52 +219,88 @@ int NativePath(std::string_view path, std::wstring& native) {
     // A current folder set in its "\\?\" form is taken back to the plain one.
     if (base.starts_with(L"\\\\?\\UNC\\"))
       base = L"\\" + base.substr(7);
-    else if (base.starts_with(L"\\\\?\\"))
+    else if (base.starts_with(kVerbatim) && base.size() >= 6 && base[5] == L':')
       base = base.substr(4);
-    w = base + L"\\" + w.substr(skip);
+    if (base.empty() || !(base.starts_with(L"\\\\") || (base.size() >= 2 && base[1] == L':')))
+      return ENOENT;
+    if (base.size() == 2) base += L'\\';  // a drive's root as the system spells it: "C:"
+    if (int base_err = Parse(std::move(base), Names::kExact, parsed)) return base_err;
   }
+  return AddNames(rest, how, parsed);
+}
 
-  std::wstring out = L"\\\\?\\";
-  std::size_t pos;
-  if (w.starts_with(L"\\\\")) {  // \\server\share\...
-    std::wstring_view rest(w);
-    rest.remove_prefix(2);
-    std::wstring server_share;
-    for (int part = 0; part < 2; ++part) {
-      while (!rest.empty() && rest.front() == L'\\') rest.remove_prefix(1);
-      const std::size_t end = std::min(rest.find(L'\\'), rest.size());
-      if (end == 0) return ENOENT;
-      server_share += std::wstring(rest.substr(0, end)) + L"\\";
-      rest.remove_prefix(end);
-    }
-    out += L"UNC\\" + server_share;
-    pos = w.size() - rest.size();
-  } else {
-    out += w.substr(0, 3);  // "C:\"
-    pos = 3;
-  }
-
-  const std::size_t root = out.size();
-  std::vector<std::size_t> starts;  // where each kept name begins in `out`
-  while (pos <= w.size()) {
-    const std::size_t end = std::min(w.find(L'\\', pos), w.size());
-    const std::wstring_view name(w.data() + pos, end - pos);
-    pos = end + 1;
-    if (name.empty() || name == L".") continue;
-    if (name == L"..") {
-      if (!starts.empty()) {
-        out.resize(starts.back());
-        starts.pop_back();
-      }
-      continue;
-    }
-    if (name.size() > kMaxName) return ENAMETOOLONG;
-    if (out.size() > root) out += L'\\';
-    starts.push_back(out.size() == root ? root : out.size() - 1);
+std::wstring Joined(const std::vector<std::wstring>& names) {
+  std::wstring out;
+  for (const std::wstring& name : names) {
+    if (!out.empty()) out += L'\\';
     out += name;
+  }
+  return out;
+}
+
+}  // namespace
+
+int NativePath(std::string_view path, std::wstring& native) {
+  std::wstring w;
+  if (int err = Utf8ToWide(path, w)) return err;
+  if (w.empty()) return ENOENT;
+  if (w.find(L'\0') != std::wstring::npos) return EINVAL;
+  if (w.starts_with(kVerbatim)) {
+    if (w.size() > kMaxPath) return ENAMETOOLONG;
+    native = std::move(w);
+    return 0;
+  }
+  Parsed parsed;
+  if (int err = Parse(std::move(w), Names::kExact, parsed)) return err;
+  std::wstring out(kVerbatim);
+  switch (parsed.kind) {
+    case Parsed::Kind::kDrive:
+      out += parsed.root + L"\\" + Joined(parsed.names);
+      break;
+    case Parsed::Kind::kUnc:
+      out += L"UNC\\" + parsed.root + L"\\" + Joined(parsed.names);
+      break;
+    case Parsed::Kind::kDevice:
+      // "\\.\" and "\\?\" name the same object; Windows would trim the
+      // names of a "\\.\" path as it trims typed ones, which a listed name
+      // such as "FILE. " must not be.
+      out += parsed.root;
+      if (!parsed.names.empty() || parsed.trailing) out += L"\\" + Joined(parsed.names);
+      break;
   }
   if (out.size() > kMaxPath) return ENAMETOOLONG;
   native = std::move(out);
+  return 0;
+}
+
+int TypedPath(std::string_view typed, std::string& path) {
+  std::wstring w;
+  if (int err = Utf8ToWide(typed, w)) return err;
+  if (w.empty()) return ENOENT;
+  if (w.find(L'\0') != std::wstring::npos) return EINVAL;
+  if (w.starts_with(kVerbatim)) {
+    path = typed;
+    return 0;
+  }
+  // "D:" alone is D:'s root, as JoinPath takes it, not D:'s current folder.
+  if (w.size() == 2 && IsDriveLetter(w[0]) && w[1] == L':') w += L'\\';
+  Parsed parsed;
+  if (int err = Parse(std::move(w), Names::kTyped, parsed)) return err;
+  std::wstring out;
+  switch (parsed.kind) {
+    case Parsed::Kind::kDrive:
+      out = parsed.root + L"\\" + Joined(parsed.names);
+      if (parsed.trailing && !parsed.names.empty()) out += L'\\';
+      break;
+    case Parsed::Kind::kUnc:
+    case Parsed::Kind::kDevice:
+      out = (parsed.kind == Parsed::Kind::kUnc ? std::wstring(L"\\\\") : parsed.prefix) + parsed.root;
+      if (!parsed.names.empty()) out += L"\\" + Joined(parsed.names);
+      if (parsed.trailing) out += L'\\';
+      break;
+  }
+  if (out.size() > kMaxPath) return ENAMETOOLONG;
+  path = WideToUtf8(out);
   return 0;
 }
 

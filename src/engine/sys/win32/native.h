@@ -4,13 +4,20 @@
 //
 // Paths. A path is UTF-8 text as the user typed it or as a listing gave it:
 // "\" and "/" both separate, separators may be doubled, a folder may end in
-// one, and drive letters ("C:\", "C:/", "Z:\x\"), UNC ("\\server\share")
-// and relative paths are accepted. Every call turns it into an absolute
-// "\\?\" path first, which lifts the 260-character limit and makes names
-// such as NUL.CHK or CON.CHK plain files instead of devices. "." and ".."
-// are resolved in the text, as Windows would without the prefix. A name of
-// more than 255 UTF-16 units is refused with ENAMETOOLONG before any call
-// (Wine would say "path not found" for it).
+// one, and drive letters ("C:\", "C:/", "Z:\x\"), UNC ("\\server\share"),
+// device paths ("\\.\C:\x") and relative paths are accepted. Every call
+// turns it into an absolute "\\?\" path first, which lifts the
+// 260-character limit and makes names such as NUL.CHK or CON.CHK plain files
+// instead of devices. "." and ".." are resolved in the text, as Windows would
+// without the prefix; every other character stays part of its name, so a
+// listed "FILE. " opens as itself. A "\\?\" path is used exactly as given.
+// A name of more than 255 UTF-16 units is refused with ENAMETOOLONG before
+// any call (Wine would say "path not found" for it).
+//
+// A folder a user typed is first read as Windows reads typed paths, with
+// trailing dots and blanks dropped (TypedPath, behind sys.h's
+// NormalizePath); the run does that once for its folders, and the paths it
+// makes from them are then taken exactly.
 //
 // Reasons. Windows errors map to the errno values the log names
 // (ErrnoFromWin32); one without an equivalent comes back as
@@ -40,10 +47,16 @@ int ErrnoFromWin32(unsigned long error);
 // the call forgot to set an error.
 int LastErrno();
 
-// The absolute "\\?\" form of a path (see above); "\\?\" and "\\.\" paths
-// are taken as they are. ENOENT for an empty path, ENAMETOOLONG for a name
-// over 255 units or a path over 32,767, EILSEQ for invalid UTF-8.
+// The absolute "\\?\" form of a path (see above); a "\\?\" path is taken as
+// it is, a "\\.\" path becomes the "\\?\" path of the same object. ENOENT
+// for an empty path, ENAMETOOLONG for a name over 255 units or a path over
+// 32,767, EILSEQ for invalid UTF-8, EINVAL for a NUL in it.
 int NativePath(std::string_view path, std::wstring& native);
+
+// A folder as a user typed it, spelled as GetFullPathNameW spells it, with
+// the differences that sys.h's NormalizePath names ("D:" is D:'s root, no
+// device names); a "\\?\" path as it is. The errors of NativePath.
+int TypedPath(std::string_view typed, std::string& path);
 
 // Reads up to n bytes at offset (any 64-bit offset) from an open file
 // handle; `got` is 0 at or past the end.

@@ -158,13 +158,59 @@ int Win32Sys::FlushFolder(const std::string& dir) {
 
 std::string Win32Sys::ProcessTag() { return std::to_string(GetCurrentProcessId()); }
 
+namespace {
+
+bool IsVerbatim(std::string_view path) { return path.starts_with("\\\\?\\"); }
+
+}  // namespace
+
 // "\" between folder and name, none added after one the folder ends in
-// ("C:\", "D:/"). "C:" + name is C:'s root, as the folder fields take it.
+// ("C:\", "D:/"; in a "\\?\" path "/" is part of a name). "C:" + name is
+// C:'s root, as the folder fields take it.
 std::string JoinPath(std::string_view folder, std::string_view name) {
   std::string path(folder);
-  if (!path.empty() && path.back() != '\\' && path.back() != '/') path += '\\';
+  if (!path.empty() && path.back() != '\\' && (path.back() != '/' || IsVerbatim(folder))) path += '\\';
   path += name;
   return path;
+}
+
+PathParts SplitPath(std::string_view path) {
+  const bool verbatim = IsVerbatim(path);
+  auto separator = [verbatim](char c) { return c == '\\' || (c == '/' && !verbatim); };
+  // Where the name at `at` ends, and where the one after its separator starts.
+  auto name_end = [&](std::size_t at) {
+    while (at < path.size() && !separator(path[at])) ++at;
+    return at;
+  };
+  auto past = [&](std::size_t at) { return at < path.size() ? at + 1 : at; };
+  auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+
+  // The root stays whole: "C:\", "C:", "\", "\\server\share\",
+  // "\\?\C:\", "\\.\UNC\server\share\".
+  std::size_t root = 0;
+  if (path.size() >= 4 && separator(path[0]) && separator(path[1]) &&
+      (path[2] == '?' || path[2] == '.') && separator(path[3])) {
+    std::size_t at = name_end(4);
+    const std::string_view device = path.substr(4, at - 4);
+    if (device.size() == 3 && (device[0] | 0x20) == 'u' && (device[1] | 0x20) == 'n' &&
+        (device[2] | 0x20) == 'c')
+      at = name_end(past(name_end(past(at))));
+    root = past(at);
+  } else if (path.size() >= 2 && separator(path[0]) && separator(path[1])) {
+    root = past(name_end(past(name_end(2))));
+  } else if (path.size() >= 2 && is_letter(path[0]) && path[1] == ':') {
+    root = path.size() > 2 && separator(path[2]) ? 3 : 2;
+  } else if (!path.empty() && separator(path[0])) {
+    root = 1;
+  }
+  for (std::size_t i = path.size(); i > root; --i)
+    if (separator(path[i - 1])) return {std::string(path.substr(0, i - 1)), std::string(path.substr(i))};
+  return {root == 0 ? std::string(".") : std::string(path.substr(0, root)), std::string(path.substr(root))};
+}
+
+std::string NormalizePath(std::string_view typed) {
+  std::string path;
+  return win32::TypedPath(typed, path) == 0 ? path : std::string(typed);
 }
 
 Sys& NativeSys() {

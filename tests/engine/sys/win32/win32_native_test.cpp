@@ -106,7 +106,15 @@ TEST(Win32Paths, NativeFormOfAbsolutePaths) {
       {"//server/share/", L"\\\\?\\UNC\\server\\share\\"},
       // Already native: taken as it is.
       {"\\\\?\\C:\\x\\..\\A.CHK", L"\\\\?\\C:\\x\\..\\A.CHK"},
-      {"\\\\.\\NUL", L"\\\\.\\NUL"},
+      // A device path names the same object as its "\\?\" form, which keeps
+      // every name exact where Windows would trim "FILE. " to "FILE".
+      {"\\\\.\\NUL", L"\\\\?\\NUL"},
+      {"\\\\.\\C:\\x\\..\\FILE. ", L"\\\\?\\C:\\FILE. "},
+      {"//./C:/x//A.CHK", L"\\\\?\\C:\\x\\A.CHK"},
+      {"\\\\.\\C:\\", L"\\\\?\\C:\\"},
+      {"\\\\.\\C:", L"\\\\?\\C:"},  // the volume, not its root folder
+      {"\\\\.\\C:\\..\\..\\A.CHK", L"\\\\?\\C:\\A.CHK"},
+      {"\\\\.\\UNC\\server\\share\\x\\A.CHK", L"\\\\?\\UNC\\server\\share\\x\\A.CHK"},
   };
   for (const Case& c : cases) {
     std::wstring native;
@@ -158,6 +166,107 @@ TEST(Win32Paths, RefusedTexts) {
   for (const Case& c : cases) EXPECT_EQ(NativePath(c.in, native), c.err) << c.in.substr(0, 40);
 }
 
+// What GetFullPathNameW itself makes of a typed path.
+std::string WindowsFullPath(const std::string& typed) {
+  std::wstring wide;
+  if (Utf8ToWide(typed, wide) != 0) return "<not UTF-8>";
+  std::wstring full(32768, L'\0');
+  const DWORD n = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  full.resize(n);
+  return WideToUtf8(full);
+}
+
+TEST(Win32Paths, TypedFoldersAreResolvedAsWindowsResolvesThem) {
+  struct Case {
+    std::string typed;
+    std::string resolved;
+    bool as_windows;  // what GetFullPathNameW says too
+  };
+  const Case cases[] = {
+      {"C:\\FOUND.000", "C:\\FOUND.000", true},
+      {"C:\\FOUND.000.", "C:\\FOUND.000", true},
+      {"C:\\FOUND.000. . ", "C:\\FOUND.000", true},
+      {"C:\\FOUND.000 ", "C:\\FOUND.000", true},
+      {"C:/FOUND.000/", "C:\\FOUND.000\\", true},
+      {"C:\\\\x//y\\.\\z\\..\\FOUND.000", "C:\\x\\y\\FOUND.000", true},
+      {"C:\\..\\..\\FOUND.000", "C:\\FOUND.000", true},
+      {"C:\\x\\FOUND.000\\..", "C:\\x", true},
+      // A name before a separator loses one dot, and no blank.
+      {"C:\\x.\\FOUND.000", "C:\\x\\FOUND.000", true},
+      {"C:\\x..\\FOUND.000", "C:\\x.\\FOUND.000", true},
+      {"C:\\x \\FOUND.000", "C:\\x \\FOUND.000", true},
+      {"C:\\x\\FOUND.000 \\", "C:\\x\\FOUND.000 \\", true},
+      {"C:\\x\\...", "C:\\x\\", true},
+      {"C:\\Fundst\xC3\xBC" "cke.", "C:\\Fundst\xC3\xBC" "cke", true},
+      {"C:/", "C:\\", true},
+      {"\\\\server\\share\\x.", "\\\\server\\share\\x", true},
+      {"//server/share/x/../FOUND.000", "\\\\server\\share\\FOUND.000", true},
+      {"\\\\.\\C:\\x\\..\\FOUND.000.", "\\\\.\\C:\\FOUND.000", true},
+      {"//./C:/FOUND.000/", "\\\\.\\C:\\FOUND.000\\", true},
+      // Where Orvik differs: "C:" is the drive's root, as JoinPath reads
+      // it; no name is a device; ".." stops at a device path's drive.
+      {"C:", "C:\\", false},
+      {"C:\\x\\CON", "C:\\x\\CON", false},
+      {"C:\\x\\NUL.CHK", "C:\\x\\NUL.CHK", false},
+      {"\\\\.\\C:\\..\\FOUND.000", "\\\\.\\C:\\FOUND.000", false},
+      // Exactly as typed: "\\?\" paths, and texts that name no path.
+      {"\\\\?\\C:\\x.\\FOUND.000/..", "\\\\?\\C:\\x.\\FOUND.000/..", false},
+      {"\\\\?\\C:\\FOUND.000. ", "\\\\?\\C:\\FOUND.000. ", false},
+      {"C:\\x\\\xFF", "C:\\x\\\xFF", false},
+      {std::string("C:\\x\0y", 6), std::string("C:\\x\0y", 6), false},
+      {"", "", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(NormalizePath(c.typed), c.resolved) << c.typed;
+    if (c.as_windows) {
+      EXPECT_EQ(WindowsFullPath(c.typed), c.resolved) << c.typed;
+    }
+  }
+
+  // Relative forms start at the current folder, of the process or of a drive.
+  for (const char* typed : {"FOUND.000.", "sub\\..\\FOUND.000 ", "./FOUND.000/", "\\FOUND.000"})
+    EXPECT_EQ(NormalizePath(typed), WindowsFullPath(typed)) << typed;
+  const std::string drive = test::CurrentFolder().substr(0, 2);
+  EXPECT_EQ(NormalizePath(drive + "FOUND.000"), WindowsFullPath(drive + "FOUND.000"));
+  EXPECT_EQ(NormalizePath(test::CurrentFolder() + "\\."), test::CurrentFolder());
+}
+
+TEST(Win32Paths, SplitCutsWhereJoinJoins) {
+  struct Case {
+    std::string path, folder, name;
+  };
+  const Case cases[] = {
+      {"C:\\x\\A.CHK", "C:\\x", "A.CHK"},
+      {"C:/x/A.CHK", "C:/x", "A.CHK"},
+      {"C:\\A.CHK", "C:\\", "A.CHK"},
+      {"C:A.CHK", "C:", "A.CHK"},
+      {"C:\\x\\", "C:\\x", ""},
+      {"\\A.CHK", "\\", "A.CHK"},
+      {"A.CHK", ".", "A.CHK"},
+      {"\\\\server\\share\\A.CHK", "\\\\server\\share\\", "A.CHK"},
+      {"\\\\server\\share\\x\\A.CHK", "\\\\server\\share\\x", "A.CHK"},
+      {"\\\\?\\D:\\A.CHK", "\\\\?\\D:\\", "A.CHK"},
+      {"\\\\?\\D:\\x\\A.CHK", "\\\\?\\D:\\x", "A.CHK"},
+      {"\\\\?\\D:\\x/A.CHK", "\\\\?\\D:\\", "x/A.CHK"},  // "/" is no separator there
+      {"\\\\?\\UNC\\server\\share\\A.CHK", "\\\\?\\UNC\\server\\share\\", "A.CHK"},
+      {"\\\\.\\D:\\A.CHK", "\\\\.\\D:\\", "A.CHK"},
+      {"//./D:/A.CHK", "//./D:/", "A.CHK"},
+  };
+  for (const Case& c : cases) {
+    const PathParts parts = SplitPath(c.path);
+    EXPECT_EQ(parts.folder, c.folder) << c.path;
+    EXPECT_EQ(parts.name, c.name) << c.path;
+  }
+  // A name joined to any folder comes back, with a folder where the same
+  // name is the same file.
+  for (const char* folder : {"C:", "C:\\", "C:/", "C:\\x", "C:\\x\\", "\\\\?\\C:", "\\\\?\\C:\\x",
+                             "\\\\.\\C:", "\\\\.\\C:\\x\\", "\\\\server\\share", "\\\\?\\UNC\\server\\share\\x"}) {
+    const PathParts parts = SplitPath(JoinPath(folder, "A.CHK"));
+    EXPECT_EQ(parts.name, "A.CHK") << folder;
+    EXPECT_EQ(Native(JoinPath(parts.folder, "B.CHK")), Native(JoinPath(folder, "B.CHK"))) << folder;
+  }
+}
+
 TEST(Win32Paths, JoinAddsOneSeparatorWhereNoneIs) {
   EXPECT_EQ(JoinPath("C:\\FOUND.000", "A.CHK"), "C:\\FOUND.000\\A.CHK");
   EXPECT_EQ(JoinPath("C:\\FOUND.000\\", "A.CHK"), "C:\\FOUND.000\\A.CHK");
@@ -168,6 +277,10 @@ TEST(Win32Paths, JoinAddsOneSeparatorWhereNoneIs) {
   // A doubled separator stays in the text and counts once on the disk.
   EXPECT_EQ(JoinPath("Z:\\x\\\\", "A.CHK"), "Z:\\x\\\\A.CHK");
   EXPECT_EQ(Native(JoinPath("Z:\\x\\\\", "A.CHK")), L"\\\\?\\Z:\\x\\A.CHK");
+  // In a "\\?\" path "/" belongs to a name.
+  EXPECT_EQ(JoinPath("\\\\?\\C:\\x", "A.CHK"), "\\\\?\\C:\\x\\A.CHK");
+  EXPECT_EQ(JoinPath("\\\\?\\C:", "A.CHK"), "\\\\?\\C:\\A.CHK");
+  EXPECT_EQ(JoinPath("\\\\?\\C:\\x/", "A.CHK"), "\\\\?\\C:\\x/\\A.CHK");
 }
 
 TEST(Win32Text, Utf8AndUtf16BothWays) {
@@ -375,6 +488,28 @@ TEST_F(Win32Files, NonAsciiNamesListOpenAndMove) {
     EXPECT_EQ(MoveNoReplace(JoinPath(folder, e.name), JoinPath(dir_.path(), e.name + ".jpg")), 0);
   }
   EXPECT_EQ(Get(dir_ / ("Gr\xC3\xB6\xC3\x9F" "e.CHK.jpg")), "Gr\xC3\xB6\xC3\x9F" "e.CHK");
+}
+
+// Names as a listing gives them, trailing dots and blanks included, open as
+// themselves in a folder of every spelling a user may type: Windows itself
+// would trim them where a path is not "\\?\".
+TEST_F(Win32Files, ListedNamesWithTrailingDotsOpenInEveryFolderSpelling) {
+  const std::string folder = dir_ / "FOUND.000";
+  ASSERT_TRUE(MakeFolder(folder));
+  const std::vector<std::string> names{"FILE", "FILE ", "FILE.", "FILE. "};
+  for (const std::string& name : names) ASSERT_EQ(Put(JoinPath(folder, name), name), 0) << name;
+  std::string slashed = folder;
+  std::replace(slashed.begin(), slashed.end(), '\\', '/');
+  for (const std::string& typed : {folder, folder + ".", folder + ".\\", slashed + "/./", "\\\\?\\" + folder,
+                                   "\\\\.\\" + folder, "\\\\.\\" + folder + ".\\"}) {
+    SCOPED_TRACE(typed);
+    const std::string resolved = NormalizePath(typed);
+    std::vector<std::string> listed;
+    ASSERT_EQ(ListFolder(resolved, [&](std::string_view name, EntryKind) { listed.emplace_back(name); }), 0);
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, names);
+    for (const std::string& name : listed) EXPECT_EQ(Get(JoinPath(resolved, name)), name);
+  }
 }
 
 TEST_F(Win32Files, PathsLongerThan260Characters) {
