@@ -594,7 +594,7 @@ TEST_F(Run, FolderSpellingsAsWindowsReadsThem) {
       spelled.mode = mode;
       RecoveryRun(spelled, DefaultFiles());
       EXPECT_EQ(spelled.log, kThreeFragmentsInGerman);
-      ASSERT_EQ(spelled.reports.size(), 3u);
+      EXPECT_EQ(spelled.reports.size(), 3u);
       for (const FileReport& report : spelled.reports) {
         EXPECT_EQ(report.path, shown + (shown.back() == '\\' ? "" : "\\") + report.name);
         EXPECT_EQ(report.error, 0) << report.name;

@@ -238,13 +238,18 @@ std::wstring Joined(const std::vector<std::wstring>& names) {
   return out;
 }
 
+// The UTF-16 text of a path; what no path can be is refused.
+int WideText(std::string_view path, std::wstring& w) {
+  if (int err = Utf8ToWide(path, w)) return err;
+  if (w.empty()) return ENOENT;
+  return w.find(L'\0') != std::wstring::npos ? EINVAL : 0;
+}
+
 }  // namespace
 
 int NativePath(std::string_view path, std::wstring& native) {
   std::wstring w;
-  if (int err = Utf8ToWide(path, w)) return err;
-  if (w.empty()) return ENOENT;
-  if (w.find(L'\0') != std::wstring::npos) return EINVAL;
+  if (int err = WideText(path, w)) return err;
   if (w.starts_with(kVerbatim)) {
     if (w.size() > kMaxPath) return ENAMETOOLONG;
     native = std::move(w);
@@ -275,9 +280,7 @@ int NativePath(std::string_view path, std::wstring& native) {
 
 int TypedPath(std::string_view typed, std::string& path) {
   std::wstring w;
-  if (int err = Utf8ToWide(typed, w)) return err;
-  if (w.empty()) return ENOENT;
-  if (w.find(L'\0') != std::wstring::npos) return EINVAL;
+  if (int err = WideText(typed, w)) return err;
   if (w.starts_with(kVerbatim)) {
     path = typed;
     return 0;
