@@ -47,6 +47,9 @@ constexpr Entry kTable[] = {
     {Text::OptionMove, "Verschieben", "Move"},
     {Text::Go, "Los", "Go"},
     {Text::Stop, "Stopp", "Stop"},
+    {Text::FlagGerman, "Deutsch", "Deutsch"},
+    {Text::FlagEnglish, "English", "English"},
+    {Text::ChooseFolder, "Ordner wählen…", "Choose folder…"},
 
     {Text::AboutCaption, "Info...", "Info..."},
     {Text::AboutProduct, "Orvik", "Orvik"},

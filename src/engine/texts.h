@@ -44,6 +44,12 @@ enum class Text {
   OptionMove,
   Go,
   Stop,
+  // Tooltips and screen readers' names of the buttons that show only a
+  // picture. Each flag names its language in that language, so that it
+  // reads the same whichever language the window speaks.
+  FlagGerman,
+  FlagEnglish,
+  ChooseFolder,
 
   // About window: English in both languages, it does not follow the switch.
   AboutCaption,
