@@ -172,6 +172,15 @@ class ConsoleView : public RunView {
     DrawProgress(false);
   }
   bool StopRequested() override { return g_stop.load(); }
+  void OutputFolderCreated(const std::string& folder) override {
+    if (!options_.json) return;
+    nlohmann::ordered_json created;
+    AddText(created, "folder", folder);
+    ClearProgress();
+    std::puts(Dump({{"created", created}}).c_str());
+    std::fflush(stdout);
+    DrawProgress(true);
+  }
   void FileDone(const FileReport& report) override {
     if (!options_.json) return;
     auto text = [](const std::string& s) {
@@ -363,29 +372,20 @@ int Main(const std::vector<std::string>& args) {
     if (mode == Mode::Neither) {
       target = source;  // nothing is written; the run only needs a folder text
     } else if (sources.size() > 1) {
-      target = JoinPath(output, SubfolderFor(source, taken));
-      std::error_code ec;
-      const std::u8string name(target.begin(), target.end());
-      std::filesystem::create_directory(std::filesystem::path(name), ec);
-      if (ec) {
-        if (options.json)
-          PrintFailure("create-folder", target, ec.value());
-        else
-          std::fprintf(stderr, "orvik-cli: %s: %s\n", target.c_str(), Reason(ec.value()).c_str());
-        ++all.failures;
-        continue;
-      }
+      target = JoinPath(output, SubfolderFor(source, taken));  // the run makes it
     }
     ConsoleView view(options, {source, target, mode});
     const RunTotals totals = RecoveryRun(view, DefaultFiles(), magic.get());
     if (options.json && totals.folder_error != 0)
       PrintFailure(totals.folder_error == kSourceFolderGone ? "source-folder-gone" : "list-folder", source,
                    totals.folder_error);
+    if (options.json && totals.output_error != 0) PrintFailure("create-folder", target, totals.output_error);
     all.files += totals.files;
     all.identified += totals.identified;
     all.failures += totals.failures;
     all.stopped = all.stopped || totals.stopped;
     unlisted = unlisted || !totals.listed;
+    if (totals.output_error != 0) ++all.failures;
   }
 
   if (options.json) {

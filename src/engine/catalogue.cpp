@@ -120,6 +120,10 @@ std::string FailureLine(FailedOp op, const std::string& name, int err) {
   return " !! " + std::string(Tr(what)) + Printable(name) + " (" + Reason(err) + ")";
 }
 
+std::string OutputFolderFailureLine(const std::string& folder, int err) {
+  return " !! " + std::string(Tr(Text::OutputNotCreated)) + Printable(folder) + " (" + Reason(err) + ")";
+}
+
 std::string FolderFailureLine(const std::string& folder, int err) {
   return " !! " + std::string(Tr(Text::ListFailed)) + Printable(folder) + " (" + Reason(err) + ")";
 }

@@ -71,6 +71,12 @@ class FileServices {
   // Whether `dir` is (still) a folder; asked when a fragment is not found,
   // to tell a vanished fragment from a vanished folder.
   virtual bool IsFolder(const std::string& dir) { return !dir.empty(); }
+  // Makes `dir` a folder, with its missing parents; `created` tells whether
+  // it was missing. ENOTDIR when it or a parent is something else.
+  virtual int MakeFolders(const std::string& /*dir*/, bool& created) {
+    created = false;
+    return 0;
+  }
 
   // What gives the front end a chance to handle input, called now and then
   // during a long operation so that the window does not freeze: every 1024
@@ -122,6 +128,7 @@ class SysFiles : public FileServices {
   int Move(const std::string& src, const std::string& dst) override;
   void RemoveStaleTemps(const std::string& dir) override;
   bool IsFolder(const std::string& dir) override;
+  int MakeFolders(const std::string& dir, bool& created) override;
 
  private:
   struct Temp {

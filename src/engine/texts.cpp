@@ -73,6 +73,8 @@ constexpr Entry kTable[] = {
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
     {Text::ReadFailed, "Lesen fehlgeschlagen: ", "Read failed: "},
     {Text::ScanNotFinished, "Prüfung nicht beendet: ", "Scan not finished: "},
+    {Text::OutputCreated, "Ausgabeordner angelegt: ", "Output folder created: "},
+    {Text::OutputNotCreated, "Ausgabeordner nicht angelegt: ", "Output folder not created: "},
     {Text::ListFailed, "Verzeichnis nicht lesbar: ", "Cannot read directory: "},
     {Text::SourceGone, "Quellverzeichnis nicht mehr vorhanden, Abbruch: ",
      "Source directory is gone, stopping: "},

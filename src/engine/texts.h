@@ -75,6 +75,8 @@ enum class Text {
   MoveFailed,
   ReadFailed,
   ScanNotFinished,
+  OutputCreated,
+  OutputNotCreated,
   ListFailed,  // the source folder, after the count line
   SourceGone,  // the source folder vanished during the run; the run ends there
 
