@@ -9,6 +9,9 @@ bool StderrIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
+// Not told apart on Windows: the log and the progress keep their own streams.
+bool StdoutIsStderrTerminal() { return false; }
+
 bool UserLanguageIsGerman() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN; }
 
 }  // namespace orvik::cli

@@ -64,6 +64,8 @@ enum class Text {
 
   // The command line's progress line, before the deep scan's percentage.
   ProgressScan,
+  ProgressCopy,
+  ProgressMove,
 
   // orvik-cli --second-opinion: the mark after a per-file line whose
   // extension libmagic gave, the failure line's operation when libmagic
@@ -78,6 +80,9 @@ enum class Text {
   CopyFailed,
   MoveFailed,
   ReadFailed,
+  ScanNotFinished,
+  OutputCreated,
+  OutputNotCreated,
   ListFailed,  // the source folder, after the count line
   SourceGone,  // the source folder vanished during the run; the run ends there
 
