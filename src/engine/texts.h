@@ -109,6 +109,7 @@ enum class Text {
   ReasonInterrupted,
   ReasonNoLocks,
   ReasonStopped,
+  ReasonFragmentReadOnly,
 
   Count
 };

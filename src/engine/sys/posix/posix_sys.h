@@ -24,6 +24,7 @@ class PosixSys : public Sys {
   int Link(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
   int FlushFolder(const std::string& dir) override;
+  int MarkOutput(const std::string& path, const FileInfo& fragment) override;
   std::string ProcessTag() override;
 };
 
