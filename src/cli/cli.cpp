@@ -5,11 +5,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "about.h"
@@ -34,17 +33,6 @@ int LanguageOfLocale() {
     if (value && *value) return std::string_view(value).substr(0, 2) == "de" ? 0 : 1;
   }
   return UserLanguageIsGerman() ? 0 : 1;
-}
-
-// The user's decimal separator, as the window reads it at start.
-std::string DecimalSeparatorOfLocale() {
-  std::string separator = ".";
-  if (std::setlocale(LC_NUMERIC, "")) {
-    if (const std::lconv* conv = std::localeconv(); conv && conv->decimal_point && *conv->decimal_point)
-      separator = conv->decimal_point;
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  return separator;
 }
 
 const char* ActionName(FileReport::Action action) {
@@ -119,8 +107,7 @@ void PrintFailure(const char* what, const std::string& folder, int err) {
   nlohmann::ordered_json failure = {{"what", what}};
   AddText(failure, "folder", folder);
   AddReason(failure, err);
-  std::puts(Dump({{"failure", failure}}).c_str());
-  std::fflush(stdout);
+  WriteOut(Dump({{"failure", failure}}) + "\n");
 }
 
 // A byte count as the progress line shows it: "512 KiB", "3.25 GiB".
@@ -150,10 +137,7 @@ class ConsoleView : public RunView {
   void AppendLog(const std::string& line) override {
     if (options_.json || options_.quiet) return;
     ClearProgress();
-    // Each line goes out at once, so a reader of a pipe follows the run.
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteOut(line + "\n");
     // The progress line stays under the log, visible throughout.
     DrawProgress(true);
   }
@@ -185,8 +169,7 @@ class ConsoleView : public RunView {
     object["row"] =
         report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr);
     ClearProgress();
-    std::puts(Dump(object).c_str());
-    std::fflush(stdout);
+    WriteOut(Dump(object) + "\n");
     DrawProgress(true);
   }
 
@@ -206,16 +189,14 @@ class ConsoleView : public RunView {
     // every console shows it the same.
     const std::size_t length = line.size();
     if (length < shown_length_) line.append(shown_length_ - length, ' ');
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    WriteErr(line);
     shown_ = true;
     shown_length_ = length;
   }
   void ClearProgress() {
     if (!shown_) return;
     // Two more blanks: a terminal echoes Ctrl-C as "^C" after the line.
-    std::fputs(("\r" + std::string(shown_length_ + 2, ' ') + "\r").c_str(), stderr);
-    std::fflush(stderr);
+    WriteErr("\r" + std::string(shown_length_ + 2, ' ') + "\r");
     shown_ = false;
     shown_length_ = 0;
   }
@@ -288,16 +269,22 @@ int Main(const std::vector<std::string>& args) {
       "folder.\nExit status: 0 all done, 1 a read, copy, move or second opinion failed, 2 usage error or "
       "a source folder that cannot be listed, 130 interrupted.\n");
 
+  // The locale's language already for what may be said before the options
+  // are read.
+  Language = LanguageOfLocale();
   std::vector<std::string> argv_reversed(args.rbegin(), args.rend());
   if (!argv_reversed.empty()) argv_reversed.pop_back();  // the program's name
   try {
     app.parse(argv_reversed);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);  // prints help, version or the error
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);  // help, version or the error
+    WriteOut(out.str());
+    WriteErr(err.str());
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  Language = lang.empty() ? LanguageOfLocale() : lang == "de" ? 0 : 1;
+  if (!lang.empty()) Language = lang == "de" ? 0 : 1;
   SetDecimalSeparator(DecimalSeparatorOfLocale());
   options.progress = StderrIsTerminal();
 
@@ -310,7 +297,7 @@ int Main(const std::vector<std::string>& args) {
       const std::string reason = SecondOpinionAvailable()
                                      ? std::string(Tr(Text::SecondOpinionNoMagic)) + why
                                      : std::string(Tr(Text::SecondOpinionUnavailable));
-      std::fprintf(stderr, "orvik-cli: --second-opinion: %s\n", reason.c_str());
+      WriteErr("orvik-cli: --second-opinion: " + reason + "\n");
       return kExitUsage;
     }
   }
@@ -349,7 +336,7 @@ int Main(const std::vector<std::string>& args) {
         if (options.json)
           PrintFailure("create-folder", target, ec.value());
         else
-          std::fprintf(stderr, "orvik-cli: %s: %s\n", target.c_str(), Reason(ec.value()).c_str());
+          WriteErr("orvik-cli: " + target + ": " + Reason(ec.value()) + "\n");
         ++all.failures;
         continue;
       }
@@ -374,8 +361,7 @@ int Main(const std::vector<std::string>& args) {
         {"failed", all.failures},
         {"interrupted", all.stopped || g_stop.load()},
     };
-    std::puts(Dump({{"statistics", statistics}}).c_str());
-    std::fflush(stdout);
+    WriteOut(Dump({{"statistics", statistics}}) + "\n");
   }
 
   if (all.stopped || g_stop.load()) return kExitInterrupted;

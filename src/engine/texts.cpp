@@ -59,6 +59,7 @@ constexpr Entry kTable[] = {
     {Text::AboutOk, "Ok", "Ok"},
 
     {Text::ProgressScan, "Tiefensuche ", "deep scan "},
+    {Text::PressKeyToClose, "Zum Schließen eine Taste drücken ...", "Press a key to close ..."},
 
     {Text::SecondOpinionMark, " (zweite Meinung)", " (second opinion)"},
     {Text::SecondOpinionFailed, "Zweite Meinung fehlgeschlagen: ", "Second opinion failed: "},

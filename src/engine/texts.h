@@ -58,6 +58,9 @@ enum class Text {
 
   // The command line's progress line, before the deep scan's percentage.
   ProgressScan,
+  // orvik-cli.exe in a console of its own (started from Explorer): the line
+  // it waits under before the console closes.
+  PressKeyToClose,
 
   // orvik-cli --second-opinion: the mark after a per-file line whose
   // extension libmagic gave, the failure line's operation when libmagic
