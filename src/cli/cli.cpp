@@ -110,19 +110,12 @@ void PrintFailure(const char* what, const std::string& folder, int err) {
   WriteOut(Dump({{"failure", failure}}) + "\n");
 }
 
-// A byte count as the progress line shows it: "512 KiB", "3.25 GiB".
-std::string Size(std::int64_t bytes) {
-  const char* units[] = {"B", "KiB", "MiB", "GiB", "TiB"};
-  double value = static_cast<double>(bytes);
-  int unit = 0;
-  while (value >= 1024.0 && unit < 4) value /= 1024.0, ++unit;
-  return (unit == 0 ? std::to_string(bytes) : FormatPercent(value)) + " " + units[unit];
-}
-
 struct Options {
   bool json = false;
   bool quiet = false;
   bool progress = false;  // stderr is a terminal
+  // ... and stdout the same one: log and progress go out in one write.
+  bool progress_with_log = false;
 };
 
 // Writes what the run shows: the log (or JSON objects) to stdout, a
@@ -136,6 +129,12 @@ class ConsoleView : public RunView {
   RunSettings Settings() override { return settings_; }
   void AppendLog(const std::string& line) override {
     if (options_.json || options_.quiet) return;
+    if (options_.progress_with_log) {
+      // One write of the line and the progress under it: the terminal never
+      // shows the moment between them, so the progress line stays in view.
+      WriteOut(ClearText() + line + "\n" + ProgressText(true));
+      return;
+    }
     ClearProgress();
     WriteOut(line + "\n");
     // The progress line stays under the log, visible throughout.
@@ -149,7 +148,20 @@ class ConsoleView : public RunView {
     scan_ = progress;
     DrawProgress(false);
   }
+  void ShowCopy(const ByteProgress& progress, Mode mode) override {
+    copy_ = progress;
+    copy_mode_ = mode;
+    DrawProgress(false);
+  }
   bool StopRequested() override { return g_stop.load(); }
+  void OutputFolderCreated(const std::string& folder) override {
+    if (!options_.json) return;
+    nlohmann::ordered_json created;
+    AddText(created, "folder", folder);
+    ClearProgress();
+    WriteOut(Dump({{"created", created}}) + "\n");
+    DrawProgress(true);
+  }
   void FileDone(const FileReport& report) override {
     if (!options_.json) return;
     auto text = [](const std::string& s) {
@@ -175,36 +187,51 @@ class ConsoleView : public RunView {
 
  private:
   void DrawProgress(bool force) {
-    if (!options_.progress || options_.quiet) return;
+    const std::string text = ProgressText(force);
+    if (text.empty()) return;
+    WriteErr(text);
+  }
+  // The progress line to draw over the one shown, or "" when none is due.
+  std::string ProgressText(bool force) {
+    if (!options_.progress || options_.quiet) return {};
     const auto now = std::chrono::steady_clock::now();
-    if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return;
+    if (!force && shown_ && now - last_draw_ < std::chrono::milliseconds(100)) return {};
     last_draw_ = now;
     const double percent = files_.total > 0 ? 100.0 * files_.done / files_.total : 0.0;
     std::string line = "\r" + std::to_string(files_.done) + "/" + std::to_string(files_.total) +
                        "  " + FormatPercent(percent) + " %";
-    if (scan_.active)
-      line += "  " + std::string(Tr(Text::ProgressScan)) + FormatPercent(100.0 * scan_.Fraction()) +
-              " % (" + Size(scan_.read) + " / " + Size(scan_.size) + ")";
+    if (scan_.active || copy_.active)
+      line += "  " + ByteProgressText(scan_.active ? scan_ : copy_,
+                                      scan_.active ? Text::ProgressScan
+                                      : copy_mode_ == Mode::Move ? Text::ProgressMove
+                                                                 : Text::ProgressCopy);
     // Blanks over what a longer line before left; no terminal escapes, so
     // every console shows it the same.
     const std::size_t length = line.size();
     if (length < shown_length_) line.append(shown_length_ - length, ' ');
-    WriteErr(line);
     shown_ = true;
     shown_length_ = length;
+    return line;
   }
   void ClearProgress() {
-    if (!shown_) return;
-    // Two more blanks: a terminal echoes Ctrl-C as "^C" after the line.
-    WriteErr("\r" + std::string(shown_length_ + 2, ' ') + "\r");
+    const std::string text = ClearText();
+    if (text.empty()) return;
+    WriteErr(text);
+  }
+  // What blanks out the progress line shown, or "" when none is.
+  std::string ClearText() {
+    if (!shown_) return {};
     shown_ = false;
-    shown_length_ = 0;
+    // Two more blanks: a terminal echoes Ctrl-C as "^C" after the line.
+    return "\r" + std::string(std::exchange(shown_length_, 0) + 2, ' ') + "\r";
   }
 
   const Options& options_;
   RunSettings settings_;
   FileProgress files_;
   ScanProgress scan_;
+  ByteProgress copy_;
+  Mode copy_mode_ = Mode::Copy;
   bool shown_ = false;
   std::size_t shown_length_ = 0;  // of the line drawn last, with its "\r"
   std::chrono::steady_clock::time_point last_draw_;
@@ -287,6 +314,7 @@ int Main(const std::vector<std::string>& args) {
   if (!lang.empty()) Language = lang == "de" ? 0 : 1;
   SetDecimalSeparator(DecimalSeparatorOfLocale());
   options.progress = StderrIsTerminal();
+  options.progress_with_log = options.progress && StdoutIsStderrTerminal();
 
   // One libmagic for the whole command: its database is loaded once.
   std::unique_ptr<SecondOpinion> magic;
@@ -328,29 +356,20 @@ int Main(const std::vector<std::string>& args) {
     if (mode == Mode::Neither) {
       target = source;  // nothing is written; the run only needs a folder text
     } else if (sources.size() > 1) {
-      target = JoinPath(output, SubfolderFor(source, taken));
-      std::error_code ec;
-      const std::u8string name(target.begin(), target.end());
-      std::filesystem::create_directory(std::filesystem::path(name), ec);
-      if (ec) {
-        if (options.json)
-          PrintFailure("create-folder", target, ec.value());
-        else
-          WriteErr("orvik-cli: " + target + ": " + Reason(ec.value()) + "\n");
-        ++all.failures;
-        continue;
-      }
+      target = JoinPath(output, SubfolderFor(source, taken));  // the run makes it
     }
     ConsoleView view(options, {source, target, mode});
     const RunTotals totals = RecoveryRun(view, DefaultFiles(), magic.get());
     if (options.json && totals.folder_error != 0)
       PrintFailure(totals.folder_error == kSourceFolderGone ? "source-folder-gone" : "list-folder", source,
                    totals.folder_error);
+    if (options.json && totals.output_error != 0) PrintFailure("create-folder", target, totals.output_error);
     all.files += totals.files;
     all.identified += totals.identified;
     all.failures += totals.failures;
     all.stopped = all.stopped || totals.stopped;
     unlisted = unlisted || !totals.listed;
+    if (totals.output_error != 0) ++all.failures;
   }
 
   if (options.json) {

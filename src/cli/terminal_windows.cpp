@@ -22,6 +22,9 @@ Utf8Output& Stderr() {
 
 bool StderrIsTerminal() { return Stderr().to_console(); }
 
+// Not told apart on Windows: the log and the progress keep their own streams.
+bool StdoutIsStderrTerminal() { return false; }
+
 bool UserLanguageIsGerman() { return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_GERMAN; }
 
 // From the regional settings, not the C runtime's locale: with the UTF-8

@@ -116,8 +116,13 @@ std::string Printable(std::string_view text) {
 std::string FailureLine(FailedOp op, const std::string& name, int err) {
   const Text what = op == FailedOp::Copy   ? Text::CopyFailed
                     : op == FailedOp::Move ? Text::MoveFailed
+                    : op == FailedOp::Scan ? Text::ScanNotFinished
                                            : Text::ReadFailed;
   return " !! " + std::string(Tr(what)) + Printable(name) + " (" + Reason(err) + ")";
+}
+
+std::string OutputFolderFailureLine(const std::string& folder, int err) {
+  return " !! " + std::string(Tr(Text::OutputNotCreated)) + Printable(folder) + " (" + Reason(err) + ")";
 }
 
 std::string FolderFailureLine(const std::string& folder, int err) {

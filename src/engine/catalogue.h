@@ -16,13 +16,16 @@ std::string GetLangText(int entry);
 // The line that follows a per-file line when reading the fragment, or its
 // copy or move, did not happen: " !! ", the operation, the name and the
 // reason, in the current language.
-enum class FailedOp { Copy, Move, Read };
+enum class FailedOp { Copy, Move, Read, Scan };
 // `err` is an errno value, one of the file services' own reasons (files.h),
 // or kWindowsErrorBase plus a Windows error number that has no errno
 // equivalent; such a reason is named "Windows error N".
 std::string FailureLine(FailedOp op, const std::string& name, int err);
 // The line that follows the count line when the source folder cannot be listed.
 std::string FolderFailureLine(const std::string& folder, int err);
+// The line that ends a run before its first fragment when the missing
+// output folder cannot be made.
+std::string OutputFolderFailureLine(const std::string& folder, int err);
 // The line that ends a run whose source folder vanished during it.
 std::string SourceGoneLine(const std::string& folder);
 

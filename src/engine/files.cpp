@@ -254,6 +254,7 @@ int SysFiles::CopyToTemp(const std::string& src, const std::string& dir, bool fl
     if (int err = WriteAll(sys_, temp.handle, buf.get(), n)) return fail(err);
     at += static_cast<std::int64_t>(n);
     if (at < info.size) {
+      CopyProgressed(at, info.size);
       HandleInput();
       // A stop request ends a copy of many gigabytes within a block; what
       // it wrote goes, the fragment stays.
@@ -409,6 +410,26 @@ int SysFiles::CompareWithExisting(const std::string& src, const std::string& dst
     HandleInput();
     if (StopRequested()) return ECANCELED;
   }
+}
+
+int SysFiles::MakeFolders(const std::string& dir, bool& created) {
+  created = false;
+  FileInfo info;
+  int err = sys_.Stat(dir, true, info);
+  if (err == 0) return info.kind == FileInfo::Kind::Directory ? 0 : ENOTDIR;
+  if (err != ENOENT) return err;
+  // The parent without the separators a typed text may end in.
+  std::string trimmed = dir;
+  while (trimmed.size() > 1 && trimmed.find_last_of(kSeparators) == trimmed.size() - 1) trimmed.pop_back();
+  if (const std::string parent = DirOf(trimmed); parent != trimmed && parent != ".") {
+    bool made_parent = false;
+    if ((err = MakeFolders(parent, made_parent))) return err;
+  }
+  err = sys_.MakeFolder(dir);
+  // Made meanwhile by someone else: a folder is all that is asked for.
+  if (err == EEXIST) return sys_.Stat(dir, true, info) == 0 && info.kind == FileInfo::Kind::Directory ? 0 : err;
+  created = err == 0;
+  return err;
 }
 
 bool SysFiles::IsFolder(const std::string& dir) {

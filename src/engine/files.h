@@ -78,6 +78,12 @@ class FileServices {
   // Whether `dir` is (still) a folder; asked when a fragment is not found,
   // to tell a vanished fragment from a vanished folder.
   virtual bool IsFolder(const std::string& dir) { return !dir.empty(); }
+  // Makes `dir` a folder, with its missing parents; `created` tells whether
+  // it was missing. ENOTDIR when it or a parent is something else.
+  virtual int MakeFolders(const std::string& /*dir*/, bool& created) {
+    created = false;
+    return 0;
+  }
 
   // What gives the front end a chance to handle input, called now and then
   // during a long operation so that the window does not freeze: every 1024
@@ -95,15 +101,27 @@ class FileServices {
     return std::exchange(stop_requested_, std::move(stop_requested));
   }
 
+  // What hears how far a copy of more than one block has got (also the copy
+  // that a move across file systems makes): bytes written of the size, after
+  // each block but the last. Returns the one it replaces.
+  using CopyProgress = std::function<void(std::int64_t done, std::int64_t size)>;
+  CopyProgress SetCopyProgress(CopyProgress copy_progress) {
+    return std::exchange(copy_progress_, std::move(copy_progress));
+  }
+
  protected:
   void HandleInput() const {
     if (handle_input_) handle_input_();
   }
   bool StopRequested() const { return stop_requested_ && stop_requested_(); }
+  void CopyProgressed(std::int64_t done, std::int64_t size) const {
+    if (copy_progress_) copy_progress_(done, size);
+  }
 
  private:
   std::function<void()> handle_input_;
   std::function<bool()> stop_requested_;
+  CopyProgress copy_progress_;
 };
 
 // The file services over a native layer.
@@ -117,6 +135,7 @@ class SysFiles : public FileServices {
   int Move(const std::string& src, const std::string& dst) override;
   void RemoveStaleTemps(const std::string& dir) override;
   bool IsFolder(const std::string& dir) override;
+  int MakeFolders(const std::string& dir, bool& created) override;
 
  private:
   struct Temp {

@@ -40,10 +40,17 @@ class ScanReporter : public ScanObserver {
     view_.ShowScan(progress_);
   }
   void HandleInput() override { view_.HandleInput(); }
+  bool StopRequested() override {
+    stopped_ = stopped_ || view_.StopRequested();
+    return stopped_;
+  }
+  // A scan ended by a stop request: its -1 is no answer.
+  bool Stopped() const { return stopped_; }
 
  private:
   RunView& view_;
   orvik::ScanProgress progress_;
+  bool stopped_ = false;
 };
 
 // The file bar as the run keeps it: it never passes the count.
@@ -139,6 +146,19 @@ std::string FormatPercent(double value) {
   return text;
 }
 
+std::string FormatBytes(std::int64_t bytes) {
+  static constexpr const char* kUnits[] = {"B", "KiB", "MiB", "GiB", "TiB"};
+  double value = static_cast<double>(bytes);
+  std::size_t unit = 0;
+  while (value >= 1024.0 && unit + 1 < std::size(kUnits)) value /= 1024.0, ++unit;
+  return (unit == 0 ? std::to_string(bytes) : FormatPercent(value)) + " " + kUnits[unit];
+}
+
+std::string ByteProgressText(const ByteProgress& progress, Text what) {
+  return std::string(Tr(what)) + FormatPercent(100.0 * progress.Fraction()) + " % (" +
+         FormatBytes(progress.read) + " / " + FormatBytes(progress.size) + ")";
+}
+
 FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings& settings,
                           const std::string& name, SecondOpinion* second_opinion) {
   FileReport report;
@@ -170,9 +190,16 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings&
     const std::string hex = BufToHex(header, got);
     ScanReporter scan(view);
     const ChainAnswer chain = IdentifyExtRow(hex, [&](const ScanRule& rule) -> std::int32_t {
-      if (!CurFile) return -1;
+      if (!CurFile || scan.Stopped()) return -1;
       return ScanFile(*CurFile, rule, &scan);
     });
+    if (scan.Stopped()) {
+      // The chain's answer after a cut-short scan may be wrong: the fragment
+      // stays unnamed and where it is.
+      report.error = ECANCELED;
+      view.AppendLog(FailureLine(FailedOp::Scan, name, report.error));
+      return report;
+    }
     report.rule_ext = Trim(chain.ext).empty() ? std::string() : chain.ext;
     report.row = chain.row;
     report.ext = report.rule_ext;
@@ -201,11 +228,21 @@ FileReport ProcessChkFile(RunView& view, FileServices& files, const RunSettings&
   const std::string source = JoinPath(settings.source, name);
   const std::string target = JoinPath(settings.output, name + report.ext);
   const bool move = settings.mode == Mode::Move;
+  bool copying = false;
+  struct Restore {
+    FileServices& files;
+    FileServices::CopyProgress before;
+    ~Restore() { files.SetCopyProgress(std::move(before)); }
+  } restore{files, files.SetCopyProgress([&](std::int64_t done, std::int64_t size) {
+              copying = true;
+              view.ShowCopy({true, done, size}, settings.mode);
+            })};
   // An empty field would send the file to "/" + name: nothing is written.
   report.error = Trim(settings.source).empty()   ? kNoSourceFolder
                  : Trim(settings.output).empty() ? kNoOutputFolder
                  : move                     ? files.Move(source, target)
                                             : files.Copy(source, target);
+  if (copying) view.ShowCopy({false, 0, 0}, settings.mode);
   if (report.error != 0)
     view.AppendLog(FailureLine(move ? FailedOp::Move : FailedOp::Copy, name, report.error));
   else
@@ -275,6 +312,19 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
     view.AppendLog(FolderFailureLine(settings.source, totals.folder_error));
     totals.listed = false;
   }
+  // A missing output folder is made before the first fragment, as a user
+  // who names a new one expects; if it cannot be, no fragment is touched.
+  if (listed_ok && !names.empty() && settings.mode != Mode::Neither) {
+    bool created = false;
+    if (const int err = files.MakeFolders(settings.output, created)) {
+      view.AppendLog(OutputFolderFailureLine(settings.output, err));
+      totals.output_error = err;
+      names.clear();
+    } else if (created) {
+      view.AppendLog(std::string(Tr(Text::OutputCreated)) + Printable(settings.output));
+      view.OutputFolderCreated(settings.output);
+    }
+  }
   if (listed_ok && !names.empty()) {
     const auto later = std::greater<>();
     std::make_heap(names.begin(), names.end(), later);
@@ -288,7 +338,7 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
       if (!report.ext.empty()) ++totals.identified;
       if (report.error != 0 || !report.opinion_error.empty()) ++totals.failures;
       view.FileDone(report);
-      if (report.error == ECANCELED) {  // a stop request cut its copy short
+      if (report.error == ECANCELED) {  // a stop request cut its scan or copy short
         totals.stopped = true;
         break;
       }

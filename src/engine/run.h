@@ -6,6 +6,7 @@
 #include <string>
 
 #include "files.h"
+#include "texts.h"
 
 namespace orvik {
 
@@ -30,14 +31,15 @@ struct FileProgress {
   int total = 0;
 };
 
-// The deep scan of one fragment: bytes read of its size. Between scans it
-// keeps the last scan's figures with `active` false.
-struct ScanProgress {
+// The deep scan or the copy of one fragment: bytes read or written of its
+// size. Between scans it keeps the last scan's figures with `active` false.
+struct ByteProgress {
   bool active = false;
   std::int64_t read = 0;
   std::int64_t size = 0;
   double Fraction() const { return size > 0 ? static_cast<double>(read) / size : 0.0; }
 };
+using ScanProgress = ByteProgress;
 
 // What became of one fragment, for front ends that report per file.
 struct FileReport {
@@ -64,6 +66,7 @@ struct RunTotals {
   int failures = 0;  // fragments whose read, copy, move or second opinion failed
   bool listed = true;    // false also when the source folder vanished midway
   int folder_error = 0;  // why not: an errno value, or kSourceFolderGone
+  int output_error = 0;  // the missing output folder could not be made: why
   bool refused = false;  // a folder field was empty: nothing was done
   bool stopped = false;  // the front end asked the run to stop early
 };
@@ -80,6 +83,8 @@ class RunView {
   virtual void AppendLog(const std::string& line) = 0;
   // After each fragment, identified or not.
   virtual void FileDone(const FileReport&) {}
+  // The run made the missing output folder (after its log line).
+  virtual void OutputFolderCreated(const std::string&) {}
   // Asked between files: true ends the walk early, after the current file,
   // with the statistics so far.
   virtual bool StopRequested() { return false; }
@@ -88,6 +93,9 @@ class RunView {
   // the run counts them.
   virtual void ShowFiles(const FileProgress&) {}
   virtual void ShowScan(const ScanProgress&) {}
+  // A copy (or a move's copy across file systems) of more than one block:
+  // bytes written so far, then once with `active` false when it ends.
+  virtual void ShowCopy(const ByteProgress&, Mode) {}
 
   // What a window adds (RunWindow): a log to empty when a run starts, the
   // status line, and a chance to handle input (a window repaints and answers
@@ -115,6 +123,12 @@ class RunWindow : public RunView {
 void SetDecimalSeparator(std::string separator);
 // The percentage with two decimals, rounded to nearest, and the separator.
 std::string FormatPercent(double value);
+// A byte count as progress shows it: "512 B", "3,25 GiB" (binary units, two
+// decimals with the separator above).
+std::string FormatBytes(std::int64_t bytes);
+// "deep scan 12.50 % (2.00 GiB / 16.00 GiB)": what is done, in the current
+// language, then the progress; `what` is ProgressScan, ProgressCopy or ProgressMove.
+std::string ByteProgressText(const ByteProgress& progress, Text what);
 
 // One fragment of the source folder: open it, identify it (with a second
 // opinion where one is given and the chain leaves it unnamed or calls it

@@ -59,6 +59,8 @@ constexpr Entry kTable[] = {
     {Text::AboutOk, "Ok", "Ok"},
 
     {Text::ProgressScan, "Tiefensuche ", "deep scan "},
+    {Text::ProgressCopy, "Kopieren ", "copy "},
+    {Text::ProgressMove, "Verschieben ", "move "},
     {Text::PressKeyToClose, "Zum Schließen eine Taste drücken ...", "Press a key to close ..."},
 
     {Text::SecondOpinionMark, " (zweite Meinung)", " (second opinion)"},
@@ -71,6 +73,9 @@ constexpr Entry kTable[] = {
     {Text::CopyFailed, "Kopieren fehlgeschlagen: ", "Copy failed: "},
     {Text::MoveFailed, "Verschieben fehlgeschlagen: ", "Move failed: "},
     {Text::ReadFailed, "Lesen fehlgeschlagen: ", "Read failed: "},
+    {Text::ScanNotFinished, "Prüfung nicht beendet: ", "Scan not finished: "},
+    {Text::OutputCreated, "Ausgabeordner angelegt: ", "Output folder created: "},
+    {Text::OutputNotCreated, "Ausgabeordner nicht angelegt: ", "Output folder not created: "},
     {Text::ListFailed, "Verzeichnis nicht lesbar: ", "Cannot read directory: "},
     {Text::SourceGone, "Quellverzeichnis nicht mehr vorhanden, Abbruch: ",
      "Source directory is gone, stopping: "},

@@ -58,6 +58,8 @@ enum class Text {
 
   // The command line's progress line, before the deep scan's percentage.
   ProgressScan,
+  ProgressCopy,
+  ProgressMove,
   // orvik-cli.exe in a console of its own (started from Explorer): the line
   // it waits under before the console closes.
   PressKeyToClose,
@@ -75,6 +77,9 @@ enum class Text {
   CopyFailed,
   MoveFailed,
   ReadFailed,
+  ScanNotFinished,
+  OutputCreated,
+  OutputNotCreated,
   ListFailed,  // the source folder, after the count line
   SourceGone,  // the source folder vanished during the run; the run ends there
 

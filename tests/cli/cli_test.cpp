@@ -48,9 +48,19 @@ std::string Drain(int fd) {
 }
 
 // Starts orvik-cli with `args` in a neutral locale; stdout and stderr are pipes.
-pid_t Start(const Lines& args, int& out_fd, int& err_fd) {
+// With `err_on_terminal`, stderr is a pseudo-terminal, so the progress line is
+// drawn there as a user at a terminal would see it; err_fd is its other side.
+pid_t Start(const Lines& args, int& out_fd, int& err_fd, bool err_on_terminal = false) {
   int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) std::abort();
+  if (::pipe(out) != 0) std::abort();
+  if (err_on_terminal) {
+    err[0] = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (err[0] < 0 || ::grantpt(err[0]) != 0 || ::unlockpt(err[0]) != 0) std::abort();
+    err[1] = ::open(::ptsname(err[0]), O_RDWR | O_NOCTTY);
+    if (err[1] < 0) std::abort();
+  } else if (::pipe(err) != 0) {
+    std::abort();
+  }
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::dup2(out[1], 1);
@@ -208,6 +218,29 @@ TEST(Cli, JsonSaysEveryFailure) {
   }
 }
 
+// The first example a user tries: copy into a folder that does not exist
+// yet. It is made, with its parents, and said once, in the log or as JSON.
+TEST(Cli, CopyIntoANewFolderMakesIt) {
+  TempDir root, src;
+  WriteFile(src / "A.CHK", kJpeg + "a");
+  const std::string text_out = root / "Salvaged/2026", json_out = root / "json/out";
+  const Result text = Cli({"--lang", "en", "copy", src.path(), text_out});
+  EXPECT_EQ(text.status, 0) << text.out << text.err;
+  EXPECT_NE(text.out.find("1 .CHK Files found in dir!\nOutput folder created: " + text_out +
+                          "\n --> A.CHK identified as .jpg\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(ReadFile(text_out + "/A.CHK.jpg"), kJpeg + "a");
+
+  const Result json = Cli({"--json", "move", src.path(), json_out});
+  EXPECT_EQ(json.status, 0) << json.out << json.err;
+  ASSERT_GE(json.lines().size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(json.lines()[0]), nlohmann::json({{"created", {{"folder", json_out}}}}));
+  EXPECT_EQ(nlohmann::json::parse(json.lines()[1])["action"], "moved");
+  EXPECT_EQ(Entries(json_out), Lines{"A.CHK.jpg"});
+  EXPECT_TRUE(Entries(src.path()).empty());
+}
+
 // A name that is no UTF-8 keeps its exact bytes beside the readable form,
 // and a newline in a name never splits a log line.
 TEST(Cli, NamesThatBreakLinesOrAreNoUtf8) {
@@ -315,6 +348,36 @@ TEST(Cli, InterruptFinishesTheCurrentFileAndSaysHowFarItGot) {
             std::string::npos)
       << "the statistics so far";
   EXPECT_NE(log.find("I hope, i could help you!\n"), std::string::npos);
+}
+
+// Ctrl-C during the deep scan of a huge fragment ends the scan at once
+// rather than after the whole file: the fragment stays unnamed and in place,
+// one line says it was not finished, and the statistics follow. The scan of
+// all 16 GiB would name nothing, so the line shows the scan was cut short.
+TEST(Cli, InterruptEndsTheDeepScanOfAHugeFragment) {
+  TempDir src;
+  const std::string huge = src / "HUGE.CHK";
+  WriteFile(huge, Bytes("D0CF11E0A1B11AE1"));
+  ASSERT_EQ(::truncate(huge.c_str(), std::int64_t{16} << 30), 0);  // sparse: no disk space taken
+  int out_fd, err_fd;
+  const pid_t pid = Start({"identify", "--lang", "en", src.path()}, out_fd, err_fd, true);
+  // The progress line on the terminal tells when the scan is under way.
+  std::string terminal;
+  char buf[4096];
+  ssize_t got;
+  while (terminal.find("deep scan ") == std::string::npos && (got = ::read(err_fd, buf, sizeof buf)) > 0)
+    terminal.append(buf, static_cast<std::size_t>(got));
+  ASSERT_NE(terminal.find("deep scan "), std::string::npos) << terminal;
+  EXPECT_NE(terminal.find(" / 16.00 GiB)"), std::string::npos) << terminal;
+  ::kill(pid, SIGINT);
+  const std::string log = Drain(out_fd);
+  ::close(out_fd), ::close(err_fd);
+  EXPECT_EQ(Wait(pid), 130);
+  EXPECT_NE(log.find(" !! Scan not finished: HUGE.CHK (stopped before it was finished; nothing changed)\n"
+                     "--------------------------\nStatistic\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Entries(src.path()), Lines{"HUGE.CHK"});
 }
 
 // ---- --second-opinion: libmagic asked where the chain leaves a gap --------

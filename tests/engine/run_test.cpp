@@ -259,15 +259,59 @@ TEST_F(Run, CopyNeverReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
   EXPECT_EQ(view.log[5], " !! Kopieren fehlgeschlagen: FILE0002.CHK (Datei existiert bereits)");
 }
 
-TEST_F(Run, CopyIntoAMissingOutputFolderSaysWhy) {
-  ThreeFragments();
-  view.mode = Mode::Copy;
-  view.output = out / "missing";
-  Language = 1;
-  Go();
-  EXPECT_EQ(view.log[4], " !! Copy failed: FILE0000.CHK (output folder not found)");
-  EXPECT_EQ(view.log[6], " !! Copy failed: FILE0002.CHK (output folder not found)");
-  EXPECT_EQ(view.log[10], "therefor identified: 2");
+// A missing output folder is made, with its missing parents, before the
+// first fragment, and one line says so. One that cannot be made ends the run
+// there, with one line that says why: no fragment is touched. A run that
+// only identifies, or finds no fragment, makes nothing.
+TEST_F(Run, MissingOutputFolderIsMadeOrNoFragmentIsTouched) {
+  WriteFile(out / "a file", "x");
+  struct Case {
+    const char* what;
+    Mode mode;
+    std::string output;  // within out
+    bool fragments;
+    std::string line;    // after the count line; "" when none
+    Lines made;          // what the output folder holds afterwards; empty when not made
+  };
+  const Case cases[] = {
+      {"copy, with parents", Mode::Copy, "new/deeper", true, "Output folder created: ",
+       {"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}},
+      {"move, typed with a separator", Mode::Move, "moved/", true, "Output folder created: ",
+       {"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}},
+      {"under a file", Mode::Copy, "a file/sub", true, " !! Output folder not created: ", {}},
+      {"a file", Mode::Move, "a file", true, " !! Output folder not created: ", {}},
+      {"identify only", Mode::Neither, "identify", true, "", {}},
+      {"no fragments", Mode::Copy, "empty", false, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir from;
+    if (c.fragments) ThreeFragmentsIn(from);
+    RecordingView run;
+    run.source = from.path();
+    run.output = out.path() + "/" + c.output;
+    run.mode = c.mode;
+    Language = 1;
+    const RunTotals totals = RecoveryRun(run, DefaultFiles());
+    ASSERT_GE(run.log.size(), 5u);
+    const std::string reason = c.line.starts_with(" !! ") ? " (not a directory)" : "";
+    if (c.line.empty())
+      EXPECT_FALSE(run.log[3].starts_with("Output folder")) << run.log[3];
+    else
+      EXPECT_EQ(run.log[3], c.line + run.output + reason);
+    if (!c.made.empty()) {
+      EXPECT_EQ(Entries(run.output), c.made);
+      EXPECT_EQ(run.log[4], " --> FILE0000.CHK identified as .jpg");
+    } else if (c.line.starts_with(" !! ")) {
+      EXPECT_EQ(totals.output_error, ENOTDIR);
+      EXPECT_EQ(run.log[4], kSep) << "the statistics follow at once";
+      EXPECT_EQ(totals.identified, 0);
+      EXPECT_EQ(ReadFile(out / "a file"), "x");
+    } else {
+      EXPECT_FALSE(Exists(run.output));
+    }
+    EXPECT_EQ(Entries(from.path()).size(), c.mode == Mode::Move && !c.made.empty() ? 1u : c.fragments ? 3u : 0u);
+  }
 }
 
 TEST(Percent, TwoDecimalsRoundedWithTheRegionalSeparator) {
@@ -364,24 +408,52 @@ TEST_F(Run, EntriesAddedAfterCountingNeverPassTheTotal) {
   EXPECT_EQ(view.log[10], "Quote: 100.00 %");
 }
 
-// A stop request in the middle of a large copy cuts it short: the fragment
-// stays, nothing is left in the output folder, one line says so, and the
-// statistics follow.
-TEST_F(Run, StopDuringALargeCopyEndsItAndLeavesNothing) {
-  const std::string big = Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x');
-  WriteFile(src / "BIG.CHK", big);
-  WriteFile(src / "SMALL.CHK", "%PDF-1.4 body");
-  view.mode = Mode::Copy;
-  view.on_events = [&] {
-    if (view.log.back().starts_with(" --> BIG.CHK")) view.stop = true;
+// A stop request in the middle of a large copy or a deep scan cuts it short:
+// the fragment stays, nothing is left in the output folder, one line says
+// so, and the statistics follow.
+TEST_F(Run, StopDuringALargeCopyOrScanEndsItAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::string big;
+    std::string line;
   };
-  const RunTotals totals = RecoveryRun(view, DefaultFiles());
-  EXPECT_TRUE(totals.stopped);
-  EXPECT_EQ(view.log[4], " !! Kopieren fehlgeschlagen: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)");
-  EXPECT_EQ(view.log[5], "--------------------------");
-  EXPECT_EQ(ReadFile(src / "BIG.CHK"), big);
-  EXPECT_TRUE(Exists(src / "SMALL.CHK"));
-  EXPECT_TRUE(Entries(out.path()).empty());
+  const Case cases[] = {
+      {"copy", Bytes("FFD8FFE000104A464946") + std::string(3 << 20, 'x'),
+       " !! Kopieren fehlgeschlagen: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)"},
+      // The banner at the end would make it .xls: the scan never gets there.
+      {"scan", Bytes("D0CF11E0A1B11AE1") + std::string(3 << 20, '\0') + "Microsoft Excel",
+       " !! Prüfung nicht beendet: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir from, to;
+    WriteFile(from / "BIG.CHK", c.big);
+    WriteFile(from / "SMALL.CHK", "%PDF-1.4 body");
+    RecordingView stopping;
+    stopping.source = from.path();
+    stopping.output = to.path();
+    stopping.mode = Mode::Copy;
+    stopping.on_events = [&] {
+      if (stopping.log.back().starts_with(" --> BIG.CHK") || stopping.scan_pos > 0) stopping.stop = true;
+    };
+    const RunTotals totals = RecoveryRun(stopping, DefaultFiles());
+    EXPECT_TRUE(totals.stopped);
+    const auto said = std::find(stopping.log.begin(), stopping.log.end(), c.line);
+    ASSERT_NE(said, stopping.log.end());
+    ASSERT_GE(stopping.log.end() - said, 3);
+    EXPECT_EQ(*(said + 1), "--------------------------");
+    EXPECT_EQ(*(said + 2), "Statistik");
+    EXPECT_EQ(std::count_if(stopping.log.begin(), stopping.log.end(),
+                            [](const std::string& line) { return line.starts_with(" !! "); }),
+              1);
+    EXPECT_EQ(ReadFile(from / "BIG.CHK"), c.big);
+    EXPECT_TRUE(Exists(from / "SMALL.CHK"));
+    EXPECT_TRUE(Entries(to.path()).empty());
+    if (std::string_view(c.what) == "scan") {
+      EXPECT_FALSE(stopping.scan_visible);
+      EXPECT_LT(stopping.scan_pos, 3 << 20);
+    }
+  }
 }
 
 // A source folder that vanishes midway (a stick pulled out) is said once,
@@ -422,6 +494,17 @@ TEST_F(Run, WindowGetsItsTurnDuringALargeCopy) {
   EXPECT_EQ(Entries(out.path()), (Lines{"BIG.CHK.jpg", "SMALL.CHK.pdf"}));
   EXPECT_EQ(ReadFile(out / "BIG.CHK.jpg"), big);
   EXPECT_FALSE(DefaultFiles().SetHandleInput({})) << "the run leaves no idle behind";
+  // The bytes written so far after those blocks, then the end; the small
+  // fragment's copy is one block and says nothing.
+  const std::int64_t size = static_cast<std::int64_t>(big.size()), mib = 1 << 20;
+  ASSERT_EQ(view.copies.size(), 4u);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(view.copies[i].active);
+    EXPECT_EQ(view.copies[i].read, (i + 1) * mib);
+    EXPECT_EQ(view.copies[i].size, size);
+  }
+  EXPECT_FALSE(view.copies[3].active);
+  EXPECT_FALSE(DefaultFiles().SetCopyProgress({})) << "nor a progress report";
 }
 
 // Both listings of a large folder let the window process events while they

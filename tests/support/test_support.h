@@ -54,6 +54,7 @@ class RecordingView : public RunWindow {
   int scan_min = 0, scan_max = 100, scan_pos = 0;
   bool scan_visible = true;
   ScanProgress scan;
+  std::vector<ByteProgress> copies;  // every ShowCopy
   std::vector<FileReport> reports;
   int events = 0;
   std::function<void()> on_events;  // runs inside HandleInput, like a click would
@@ -78,6 +79,7 @@ class RecordingView : public RunWindow {
     scan_pos = static_cast<int>(std::min<std::int64_t>(p.read, INT32_MAX));
     scan_visible = p.active;
   }
+  void ShowCopy(const ByteProgress& p, Mode) override { copies.push_back(p); }
   void HandleInput() override {
     ++events;
     if (on_events) on_events();

@@ -359,6 +359,8 @@ class Walk {
     shown_ = std::max(shown_, std::min(progress, size_));
     observer_->ScanProgress(shown_);
     observer_->HandleInput();
+    // Both threads drop their parts at their next block.
+    if (observer_->StopRequested()) stop_ = true;
   }
 
   void StartHelper() {
@@ -396,7 +398,7 @@ class Walk {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (orphan_) return false;
-      if (done_ > decisive_) break;
+      if (done_ > decisive_ || stop_) break;
       caller_waits_ = true;
       changed_.wait_for(lock, scan::kBlockTime);
       caller_waits_ = false;
@@ -413,6 +415,7 @@ class Walk {
 
   std::int32_t Answer() const {
     std::lock_guard lock(mutex_);
+    if (stop_) return -1;
     for (std::size_t i = 0; i <= decisive_; ++i)
       if (result_[i].found >= 0 || !result_[i].complete) return result_[i].found;
     return -1;

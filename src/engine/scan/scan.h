@@ -20,6 +20,9 @@ class ScanObserver {
   virtual void ScanProgress(std::int64_t position) = 0;  // bytes searched, rising, never past size
   virtual void ScanFinished() = 0;                       // on every way out
   virtual void HandleInput() = 0;                        // let the front end handle input
+  // Asked after each HandleInput: true ends the scan within a block, and
+  // ScanFile then returns -1, which the caller does not take as an answer.
+  virtual bool StopRequested() { return false; }
 };
 
 // A pattern list prepared for searching, built once and then only read: any

@@ -93,6 +93,9 @@ class Sys {
   virtual int Link(const std::string& from, const std::string& to) = 0;
   // Removes a name.
   virtual int Remove(const std::string& path) = 0;
+  // Makes one folder; EEXIST when the name is taken, ENOENT when its parent
+  // is missing.
+  virtual int MakeFolder(const std::string& path) = 0;
   // Makes the entries of `dir` (names created or removed) durable.
   virtual int FlushFolder(const std::string& dir) = 0;
   // Gives a file just placed as output the marks it should show, whichever

@@ -101,6 +101,7 @@ void MainForm::AppendLog(const std::string& line) { display_->AppendLog(line); }
 void MainForm::ShowStatus(const std::string& text) { display_->SetStatus(text); }
 void MainForm::ShowFiles(const FileProgress& progress) { display_->SetFiles(progress); }
 void MainForm::ShowScan(const ScanProgress& progress) { display_->SetScan(progress); }
+void MainForm::ShowCopy(const ByteProgress& progress, Mode mode) { display_->SetCopy(progress, mode); }
 void MainForm::HandleInput() { display_->HandleInput(); }
 
 }  // namespace orvik::gui

@@ -74,6 +74,7 @@ class MainForm : public RunWindow {
   void ShowStatus(const std::string& text) override;
   void ShowFiles(const FileProgress& progress) override;
   void ShowScan(const ScanProgress& progress) override;
+  void ShowCopy(const ByteProgress& progress, Mode mode) override;
   void HandleInput() override;
 
  protected:

@@ -55,6 +55,20 @@ void RunDisplay::SetScan(const ScanProgress& progress) {
   ChangedOutsideRun();
 }
 
+void RunDisplay::SetCopy(const ByteProgress& progress, Mode mode) {
+  copy_ = progress;
+  copy_mode_ = mode;
+  ChangedOutsideRun();
+}
+
+std::string RunDisplay::StatusText() const {
+  if (!scan_.active && !copy_.active) return status_;
+  const Text what = scan_.active ? Text::ProgressScan
+                    : copy_mode_ == Mode::Move ? Text::ProgressMove
+                                               : Text::ProgressCopy;
+  return status_ + (status_.empty() ? "" : " – ") + ByteProgressText(scan_.active ? scan_ : copy_, what);
+}
+
 void RunDisplay::ChangedOutsideRun() {
   if (!running_) Show();
 }
@@ -92,9 +106,11 @@ void RunDisplay::Show() {
   // A scan that began and ended since the last showing never shows its bar,
   // and the log below it does not jump.
   ShowScanBar(scan_visible_);
-  if (status_changed_) {
+  // The bytes of a scan or copy change the status line's text too.
+  if (std::string text = StatusText(); status_changed_ || text != status_shown_) {
     status_changed_ = false;
-    ShowStatusText(status_);
+    ShowStatusText(text);
+    status_shown_ = std::move(text);
   }
 }
 

@@ -46,6 +46,9 @@ class RunDisplay {
   void SetStatus(const std::string& text);
   void SetFiles(const FileProgress& progress);
   void SetScan(const ScanProgress& progress);
+  // A large copy or move under way: its bytes follow the status text, as
+  // do a deep scan's, so the status line moves while one fragment takes long.
+  void SetCopy(const ByteProgress& progress, Mode mode);
 
   const FileProgress& Files() const { return files_; }
   const ScanProgress& Scan() const { return scan_; }
@@ -72,13 +75,17 @@ class RunDisplay {
 
  private:
   void ChangedOutsideRun();
+  std::string StatusText() const;
 
   // Both bars start with the layout's range of 0 to 100.
   FileProgress files_{0, 100};
   ScanProgress scan_{false, 0, 100};
   // The scan bar is visible from start-up until the first scan ends.
   bool scan_visible_ = true;
+  ByteProgress copy_;
+  Mode copy_mode_ = Mode::Copy;
   std::string status_;
+  std::string status_shown_;
   bool status_changed_ = false;
   bool running_ = false;
   bool shown_once_ = false;

@@ -1,6 +1,9 @@
 // The main window as a user drives it: start state, language flags, Go over
 // real folders, what can happen in the middle of a run, and the layout.
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -391,6 +394,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(LogLines(&w), kGermanRunStoppedAfterA);
     QCOMPARE(folders.OutputNames(), QStringList{"A.CHK.jpg"});
     QCOMPARE(folders.SourceNames(), (QStringList{"B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"}));
+  }
+
+  // Exit during the deep scan of a large fragment ends the scan there: the
+  // fragment stays unnamed and in place (the banner at its end would make
+  // it .xls), one line says so, and the program can end at once.
+  void exitDuringTheScanOfALargeFragment() {
+    QTemporaryDir source, output;
+    constexpr qint64 kSize = qint64{256} << 20;
+    {
+      QFile big(source.filePath("BIG.CHK"));
+      QVERIFY(big.open(QIODevice::WriteOnly));
+      big.write(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+      QVERIFY(big.resize(kSize - 15));  // sparse: no disk space taken
+      QVERIFY(big.seek(kSize - 15));
+      big.write("Microsoft Excel");
+    }
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, source.path(), output.path());
+    qint64 read_at_exit = -1;
+    w.during_run = [&] {
+      if (read_at_exit >= 0 || !w.Scan().active || w.Scan().read == 0) return;
+      read_at_exit = w.Scan().read;
+      Find<QAction>(&w, "Beenden2")->trigger();
+    };
+    Find<QPushButton>(&w, "Button2")->click();
+    QVERIFY(read_at_exit > 0);
+    QVERIFY(!w.isVisible());
+    QVERIFY(LogLines(&w).contains(
+        " !! Prüfung nicht beendet: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)"));
+    QVERIFY(w.Scan().read < kSize);
+    QCOMPARE(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(QFileInfo(source.filePath("BIG.CHK")).size(), kSize);
   }
 
   // A new run does not start under the last run's "file 5 of 5".

@@ -139,6 +139,8 @@ int PosixSys::Link(const std::string& from, const std::string& to) {
 
 int PosixSys::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : Err(); }
 
+int PosixSys::MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : Err(); }
+
 int PosixSys::FlushFolder(const std::string& dir) {
   Handle h = kNoHandle;
   if (int err = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, h)) return err;

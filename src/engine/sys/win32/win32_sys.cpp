@@ -143,6 +143,12 @@ int Win32Sys::Link(const std::string& from, const std::string& to) {
 
 int Win32Sys::Remove(const std::string& path) { return win32::Delete(path); }
 
+int Win32Sys::MakeFolder(const std::string& path) {
+  std::wstring native;
+  if (int err = NativePath(path, native)) return err;
+  return CreateDirectoryW(native.c_str(), nullptr) ? 0 : LastErrno();
+}
+
 // Renames are written through (MOVEFILE_WRITE_THROUGH) already; a folder is
 // flushed too where the file system allows it. Where it cannot be opened for
 // writing or flushed (FAT, network shares, no right to), the rename's own
