@@ -61,6 +61,7 @@ constexpr ReasonOf kReasons[] = {
     {kNoSourceFolder, Text::ReasonNoSourceFolder, "no-source-folder"},
     {kNoOutputFolder, Text::ReasonNoOutputFolder, "no-output-folder"},
     {kSourceFolderGone, Text::ReasonNotFound, "source-folder-gone"},
+    {kFragmentReadOnly, Text::ReasonFragmentReadOnly, "fragment-read-only"},
 };
 
 }  // namespace
@@ -118,6 +119,10 @@ std::string FailureLine(FailedOp op, const std::string& name, int err) {
                     : op == FailedOp::Scan ? Text::ScanNotFinished
                                            : Text::ReadFailed;
   return " !! " + std::string(Tr(what)) + Printable(name) + " (" + Reason(err) + ")";
+}
+
+std::string OutputFolderFailureLine(const std::string& folder, int err) {
+  return " !! " + std::string(Tr(Text::OutputNotCreated)) + Printable(folder) + " (" + Reason(err) + ")";
 }
 
 std::string FolderFailureLine(const std::string& folder, int err) {

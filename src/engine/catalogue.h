@@ -23,6 +23,9 @@ enum class FailedOp { Copy, Move, Read, Scan };
 std::string FailureLine(FailedOp op, const std::string& name, int err);
 // The line that follows the count line when the source folder cannot be listed.
 std::string FolderFailureLine(const std::string& folder, int err);
+// The line that ends a run before its first fragment when the missing
+// output folder cannot be made.
+std::string OutputFolderFailureLine(const std::string& folder, int err);
 // The line that ends a run whose source folder vanished during it.
 std::string SourceGoneLine(const std::string& folder);
 

@@ -20,6 +20,9 @@
 //    then, so a killed run leaves nothing; elsewhere it is named
 //    ".orvik-*.tmp" and locked while written, and RemoveStaleTemps removes
 //    those that no live writer holds.
+//  - An output file is never hidden nor a system file (Windows), whichever
+//    way it got there, so that Explorer shows it; it is read-only when the
+//    fragment was (Sys::MarkOutput).
 //  - Every failure comes back as an errno value or one of the reasons
 //    below, so the run can say why.
 #pragma once
@@ -49,6 +52,10 @@ enum : int {
   kNoSourceFolder = -101,       // the source folder field is empty
   kNoOutputFolder = -102,       // the output folder field is empty
   kSourceFolderGone = -103,     // the source folder vanished during the run
+  // A move to another volume copied the fragment but cannot remove it: it
+  // is read-only (Windows refuses to delete such a file). The copy is taken
+  // back and the fragment stays as it was.
+  kFragmentReadOnly = -104,
 };
 
 class FileServices {
@@ -71,6 +78,12 @@ class FileServices {
   // Whether `dir` is (still) a folder; asked when a fragment is not found,
   // to tell a vanished fragment from a vanished folder.
   virtual bool IsFolder(const std::string& dir) { return !dir.empty(); }
+  // Makes `dir` a folder, with its missing parents; `created` tells whether
+  // it was missing. ENOTDIR when it or a parent is something else.
+  virtual int MakeFolders(const std::string& /*dir*/, bool& created) {
+    created = false;
+    return 0;
+  }
 
   // What gives the front end a chance to handle input, called now and then
   // during a long operation so that the window does not freeze: every 1024
@@ -122,6 +135,7 @@ class SysFiles : public FileServices {
   int Move(const std::string& src, const std::string& dst) override;
   void RemoveStaleTemps(const std::string& dir) override;
   bool IsFolder(const std::string& dir) override;
+  int MakeFolders(const std::string& dir, bool& created) override;
 
  private:
   struct Temp {
@@ -131,7 +145,8 @@ class SysFiles : public FileServices {
   int OpenRegular(const std::string& path, Handle& h, FileInfo& info);
   int CreateTemp(const std::string& dir, Temp& temp);
   int CreateNamedTemp(const std::string& dir, const char* suffix, Temp& temp);
-  int CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp);
+  int CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp,
+                 FileInfo& info);
   int PlaceTemp(Temp& temp, const std::string& dst);
   void DiscardTemp(Temp& temp);
   int PlaceNoReplace(const std::string& from, const std::string& to);

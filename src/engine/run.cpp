@@ -322,6 +322,19 @@ RunTotals RecoveryRun(RunView& view, FileServices& files, SecondOpinion* second_
     view.AppendLog(FolderFailureLine(settings.source, totals.folder_error));
     totals.listed = false;
   }
+  // A missing output folder is made before the first fragment, as a user
+  // who names a new one expects; if it cannot be, no fragment is touched.
+  if (listed_ok && !names.empty() && settings.mode != Mode::Neither) {
+    bool created = false;
+    if (const int err = files.MakeFolders(settings.output, created)) {
+      view.AppendLog(OutputFolderFailureLine(settings.output, err));
+      totals.output_error = err;
+      names.clear();
+    } else if (created) {
+      view.AppendLog(std::string(Tr(Text::OutputCreated)) + Printable(settings.output));
+      view.OutputFolderCreated(settings.output);
+    }
+  }
   if (listed_ok && !names.empty()) {
     const auto later = std::greater<>();
     std::make_heap(names.begin(), names.end(), later);

@@ -66,6 +66,7 @@ struct RunTotals {
   int failures = 0;  // fragments whose read, copy, move or second opinion failed
   bool listed = true;    // false also when the source folder vanished midway
   int folder_error = 0;  // why not: an errno value, or kSourceFolderGone
+  int output_error = 0;  // the missing output folder could not be made: why
   bool refused = false;  // a folder field was empty: nothing was done
   bool stopped = false;  // the front end asked the run to stop early
 };
@@ -82,6 +83,8 @@ class RunView {
   virtual void AppendLog(const std::string& line) = 0;
   // After each fragment, identified or not.
   virtual void FileDone(const FileReport&) {}
+  // The run made the missing output folder (after its log line).
+  virtual void OutputFolderCreated(const std::string&) {}
   // Asked between files: true ends the walk early, after the current file,
   // with the statistics so far.
   virtual bool StopRequested() { return false; }

@@ -44,6 +44,12 @@ enum class Text {
   OptionMove,
   Go,
   Stop,
+  // Tooltips and screen readers' names of the buttons that show only a
+  // picture. Each flag names its language in that language, so that it
+  // reads the same whichever language the window speaks.
+  FlagGerman,
+  FlagEnglish,
+  ChooseFolder,
 
   // About window: English in both languages, it does not follow the switch.
   AboutCaption,
@@ -60,6 +66,9 @@ enum class Text {
   ProgressScan,
   ProgressCopy,
   ProgressMove,
+  // orvik-cli.exe in a console of its own (started from Explorer): the line
+  // it waits under before the console closes.
+  PressKeyToClose,
 
   // orvik-cli --second-opinion: the mark after a per-file line whose
   // extension libmagic gave, the failure line's operation when libmagic
@@ -75,6 +84,8 @@ enum class Text {
   MoveFailed,
   ReadFailed,
   ScanNotFinished,
+  OutputCreated,
+  OutputNotCreated,
   ListFailed,  // the source folder, after the count line
   SourceGone,  // the source folder vanished during the run; the run ends there
 
@@ -112,6 +123,7 @@ enum class Text {
   ReasonInterrupted,
   ReasonNoLocks,
   ReasonStopped,
+  ReasonFragmentReadOnly,
 
   Count
 };

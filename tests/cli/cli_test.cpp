@@ -218,6 +218,29 @@ TEST(Cli, JsonSaysEveryFailure) {
   }
 }
 
+// The first example a user tries: copy into a folder that does not exist
+// yet. It is made, with its parents, and said once, in the log or as JSON.
+TEST(Cli, CopyIntoANewFolderMakesIt) {
+  TempDir root, src;
+  WriteFile(src / "A.CHK", kJpeg + "a");
+  const std::string text_out = root / "Salvaged/2026", json_out = root / "json/out";
+  const Result text = Cli({"--lang", "en", "copy", src.path(), text_out});
+  EXPECT_EQ(text.status, 0) << text.out << text.err;
+  EXPECT_NE(text.out.find("1 .CHK Files found in dir!\nOutput folder created: " + text_out +
+                          "\n --> A.CHK identified as .jpg\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_EQ(ReadFile(text_out + "/A.CHK.jpg"), kJpeg + "a");
+
+  const Result json = Cli({"--json", "move", src.path(), json_out});
+  EXPECT_EQ(json.status, 0) << json.out << json.err;
+  ASSERT_GE(json.lines().size(), 3u);
+  EXPECT_EQ(nlohmann::json::parse(json.lines()[0]), nlohmann::json({{"created", {{"folder", json_out}}}}));
+  EXPECT_EQ(nlohmann::json::parse(json.lines()[1])["action"], "moved");
+  EXPECT_EQ(Entries(json_out), Lines{"A.CHK.jpg"});
+  EXPECT_TRUE(Entries(src.path()).empty());
+}
+
 // A name that is no UTF-8 keeps its exact bytes beside the readable form,
 // and a newline in a name never splits a log line.
 TEST(Cli, NamesThatBreakLinesOrAreNoUtf8) {

@@ -101,6 +101,8 @@ class HookedFiles : public FileServices {
     return inner_.Move(src, dst);
   }
   void RemoveStaleTemps(const std::string& dir) override { inner_.RemoveStaleTemps(dir); }
+  bool IsFolder(const std::string& dir) override { return inner_.IsFolder(dir); }
+  int MakeFolders(const std::string& dir, bool& created) override { return inner_.MakeFolders(dir, created); }
 
  private:
   // The header read is at byte 0; the first read beyond it is the scan's.
@@ -244,30 +246,31 @@ void MountSmallTmpfs(World& w) {
 
 const Case kCases[] = {
     // ---- the output folder ----------------------------------------------------
+    // A missing output folder is made, with its missing parents, before the
+    // first fragment; "{output}" stands for its path.
     {"OutputFolderMissingCopy", "/tmp", 0, 1,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
-       w.view.output = w.out + "/missing";
+       w.view.output = w.out + "/missing/deeper";
+       w.outputs = {w.view.output};
      },
-     {" --> A.CHK identified as .jpg", " !! Copy failed: A.CHK (output folder not found)",
-      " --> ZZ.CHK identified as .jpg", " !! Copy failed: ZZ.CHK (output folder not found)"}},
+     {"Output folder created: {output}", " --> A.CHK identified as .jpg", " --> ZZ.CHK identified as .jpg"}},
     {"OutputFolderMissingMove", "/tmp", 1, 0,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        WriteFile(w.src + "/ZZ.CHK", Jpeg(100));
        w.view.output = w.out + "/missing";
+       w.outputs = {w.view.output};
      },
-     {" --> A.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: A.CHK (Ausgabeordner nicht gefunden)",
-      " --> ZZ.CHK als .jpg identifiziert", " !! Verschieben fehlgeschlagen: ZZ.CHK (Ausgabeordner nicht gefunden)"}},
-    // Across volumes the move copies: the missing folder is still named,
-    // and the fragments stay.
+     {"Ausgabeordner angelegt: {output}", " --> A.CHK als .jpg identifiziert", " --> ZZ.CHK als .jpg identifiziert"}},
     {"OutputFolderMissingCrossFsMove", "/dev/shm", 1, 1,
      [](World& w) {
        WriteFile(w.src + "/A.CHK", Jpeg(3000));
        w.view.output = w.out + "/missing";
+       w.outputs = {w.view.output};
      },
-     {" --> A.CHK identified as .jpg", " !! Move failed: A.CHK (output folder not found)"}},
+     {"Output folder created: {output}", " --> A.CHK identified as .jpg"}},
     // Moved away (unplugged, renamed) after the first file: what was moved
     // there stays there, the rest stays in the source folder.
     {"OutputFolderGoesAwayMidRunMove", "/tmp", 1, 0,
@@ -687,7 +690,10 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   ASSERT_GE(w.view.log.size(), 3 + c.per_file.size() + 1);
   EXPECT_EQ(w.view.log[2], std::to_string(count) + GetLangText(3));
   const Lines per_file(w.view.log.begin() + 3, w.view.log.begin() + 3 + static_cast<long>(c.per_file.size()));
-  EXPECT_EQ(per_file, c.per_file);
+  Lines expected = c.per_file;
+  for (std::string& line : expected)
+    if (const auto at = line.find("{output}"); at != std::string::npos) line.replace(at, 8, w.view.output);
+  EXPECT_EQ(per_file, expected);
   EXPECT_EQ(w.view.log[3 + c.per_file.size()], kSep);
   const auto identified = std::count_if(c.per_file.begin(), c.per_file.end(),
                                         [](const std::string& l) { return l.starts_with(" --> "); });

@@ -138,18 +138,21 @@ TEST_P(RealVolume, FailuresAreSaid) {
   MixedFragments(src, 'a');
   WriteFile(*volume_ / "a file", "x");
   for (Mode mode : {Mode::Copy, Mode::Move}) {
-    const RecordingView missing = Run(src, *volume_ / "missing", mode);
-    EXPECT_EQ(FailureLines(missing).size(), 150u);
-    EXPECT_EQ(FailureLines(missing)[0], std::string(mode == Mode::Move ? " !! Move failed" : " !! Copy failed") +
-                                            ": FILE0000.CHK (output folder not found)");
-    const RecordingView not_a_folder = Run(src, *volume_ / "a file", mode);
-    EXPECT_EQ(FailureLines(not_a_folder)[0], std::string(mode == Mode::Move ? " !! Move failed" : " !! Copy failed") +
-                                                 ": FILE0000.CHK (output folder not found)");
+    // Where the output folder cannot be: said once, and no fragment is touched.
+    const RecordingView not_a_folder = Run(src, *volume_ / "a file/out", mode);
+    EXPECT_EQ(FailureLines(not_a_folder),
+              Lines{" !! Output folder not created: " + (*volume_ / "a file/out") + " (not a directory)"});
+    EXPECT_EQ(Entries(src).size(), 300u);
   }
+  // A missing one is made, with its parents, on the volume too.
+  const RecordingView missing = Run(src, *volume_ / "missing/deeper", Mode::Copy);
+  EXPECT_EQ(FailureLines(missing), Lines{});
+  EXPECT_EQ(missing.log[3], "Output folder created: " + (*volume_ / "missing/deeper"));
+  EXPECT_EQ(Entries(*volume_ / "missing/deeper").size(), 150u);
   const RecordingView no_source = Run(*volume_ / "FOUND.999", volume_->path(), Mode::Copy);
   EXPECT_EQ(no_source.log[3], " !! Cannot read directory: " + (*volume_ / "FOUND.999") + " (not found)");
   EXPECT_EQ(Entries(src).size(), 300u);
-  EXPECT_EQ(Entries(volume_->path()), (std::vector<std::string>{"FOUND.000", "a file"}));
+  EXPECT_EQ(Entries(volume_->path()), (std::vector<std::string>{"FOUND.000", "a file", "missing"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Volumes, RealVolume,

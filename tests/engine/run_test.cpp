@@ -265,15 +265,59 @@ TEST_F(Run, CopyNeverReplacesAnEarlierCopyAndIgnoresItsOwnOutput) {
   EXPECT_EQ(view.log[5], " !! Kopieren fehlgeschlagen: FILE0002.CHK (Datei existiert bereits)");
 }
 
-TEST_F(Run, CopyIntoAMissingOutputFolderSaysWhy) {
-  ThreeFragments();
-  view.mode = Mode::Copy;
-  view.output = out / "missing";
-  Language = 1;
-  Go();
-  EXPECT_EQ(view.log[4], " !! Copy failed: FILE0000.CHK (output folder not found)");
-  EXPECT_EQ(view.log[6], " !! Copy failed: FILE0002.CHK (output folder not found)");
-  EXPECT_EQ(view.log[10], "therefor identified: 2");
+// A missing output folder is made, with its missing parents, before the
+// first fragment, and one line says so. One that cannot be made ends the run
+// there, with one line that says why: no fragment is touched. A run that
+// only identifies, or finds no fragment, makes nothing.
+TEST_F(Run, MissingOutputFolderIsMadeOrNoFragmentIsTouched) {
+  WriteFile(out / "a file", "x");
+  struct Case {
+    const char* what;
+    Mode mode;
+    std::string output;  // within out
+    bool fragments;
+    std::string line;    // after the count line; "" when none
+    Lines made;          // what the output folder holds afterwards; empty when not made
+  };
+  const Case cases[] = {
+      {"copy, with parents", Mode::Copy, "new/deeper", true, "Output folder created: ",
+       {"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}},
+      {"move, typed with a separator", Mode::Move, "moved/", true, "Output folder created: ",
+       {"FILE0000.CHK.jpg", "FILE0002.CHK.pdf"}},
+      {"under a file", Mode::Copy, "a file/sub", true, " !! Output folder not created: ", {}},
+      {"a file", Mode::Move, "a file", true, " !! Output folder not created: ", {}},
+      {"identify only", Mode::Neither, "identify", true, "", {}},
+      {"no fragments", Mode::Copy, "empty", false, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir from;
+    if (c.fragments) ThreeFragmentsIn(from);
+    RecordingView run;
+    run.source = from.path();
+    run.output = out.path() + "/" + c.output;
+    run.mode = c.mode;
+    Language = 1;
+    const RunTotals totals = RecoveryRun(run, DefaultFiles());
+    ASSERT_GE(run.log.size(), 5u);
+    const std::string reason = c.line.starts_with(" !! ") ? " (not a directory)" : "";
+    if (c.line.empty())
+      EXPECT_FALSE(run.log[3].starts_with("Output folder")) << run.log[3];
+    else
+      EXPECT_EQ(run.log[3], c.line + NormalizePath(run.output) + reason);  // as the system spells it
+    if (!c.made.empty()) {
+      EXPECT_EQ(Entries(run.output), c.made);
+      EXPECT_EQ(run.log[4], " --> FILE0000.CHK identified as .jpg");
+    } else if (c.line.starts_with(" !! ")) {
+      EXPECT_EQ(totals.output_error, ENOTDIR);
+      EXPECT_EQ(run.log[4], kSep) << "the statistics follow at once";
+      EXPECT_EQ(totals.identified, 0);
+      EXPECT_EQ(ReadFile(out / "a file"), "x");
+    } else {
+      EXPECT_FALSE(Exists(run.output));
+    }
+    EXPECT_EQ(Entries(from.path()).size(), c.mode == Mode::Move && !c.made.empty() ? 1u : c.fragments ? 3u : 0u);
+  }
 }
 
 TEST(Percent, TwoDecimalsRoundedWithTheRegionalSeparator) {

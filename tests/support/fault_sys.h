@@ -40,7 +40,7 @@ inline std::string Slashed(std::string path) {
 
 enum class Op {
   Stat, StatOpen, List, OpenRead, CreateNew, CreateUnnamed, NameUnnamed, Read, Write, Flush,
-  Close, TryLock, Rename /* replacing */, RenameNoReplace, Link, Remove, FlushFolder
+  Close, TryLock, Rename /* replacing */, RenameNoReplace, Link, Remove, FlushFolder, MakeFolder
 };
 
 class FaultSys : public NativeLayer {
@@ -197,6 +197,10 @@ class FaultSys : public NativeLayer {
     const int err = NativeLayer::Remove(path);
     if (!err && gives_space) free_space += info.size;
     return err;
+  }
+  int MakeFolder(const std::string& path) override {
+    if (int e = Enter(Op::MakeFolder, path)) return e;
+    return NativeLayer::MakeFolder(path);
   }
   int FlushFolder(const std::string& dir) override {
     if (int e = Enter(Op::FlushFolder, dir)) return e;

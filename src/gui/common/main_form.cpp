@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "folder_drop.h"
+
 namespace orvik::gui {
 
 MainForm::MainForm(FileServices& files) : files_(files) {}
@@ -48,9 +50,15 @@ void MainForm::ApplyLanguage() {
 void MainForm::ShowWords(int language, Text info, int option) {
   SetWords({Tr(Text::MenuFile, language), Tr(Text::MenuHelp, language), Tr(Text::MenuExit, language),
             Tr(info, language), Tr(Text::SourceLabel, language), Tr(Text::OutputLabel, language),
-            Tr(Text::OptionCopy, language), Tr(Text::OptionMove, language)},
+            Tr(Text::OptionCopy, language), Tr(Text::OptionMove, language), Tr(Text::FlagGerman, language),
+            Tr(Text::FlagEnglish, language), Tr(Text::ChooseFolder, language)},
            option);
   SetGoText(Tr(Running() ? Text::Stop : Text::Go, language));
+}
+
+void MainForm::OpenWith(const std::filesystem::path& argument) {
+  const std::filesystem::path folder = StartFolder(argument);
+  if (!folder.empty()) SetSourceFolder(folder);
 }
 
 void MainForm::Button2Click() {

@@ -6,6 +6,7 @@
 // designer's names.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -28,9 +29,13 @@ inline Mode ModeOfIndex(int index) {
 inline constexpr int kLogLinesAtLeast = 3;
 
 // The words ApplyLanguage puts on the window, in the order it sets them; Go's
-// caption is set on its own (SetGoText).
+// caption is set on its own (SetGoText). Then the names (tooltips, and what
+// screen readers say) of the buttons that show only a picture: the flags and
+// both folder buttons. A folder field's picker takes the field's label as
+// its title.
 struct MainWords {
   std::string_view file, help, exit, info, source_label, output_label, copy, move;
+  std::string_view german_flag, english_flag, choose_folder;
 };
 
 // What the window's inputs hold: the two folder fields' texts, as the
@@ -58,6 +63,10 @@ class MainForm : public RunWindow {
   // Relabels menu, folder labels, copy/move options and Go for the current
   // Language. The copy/move choice stays as the user left it.
   void ApplyLanguage();
+
+  // Start-up with an argument (on Windows also a folder dropped onto the
+  // program or its shortcut): the source field names its folder.
+  void OpenWith(const std::filesystem::path& argument);
 
   bool Running() const { return display_ && display_->Running(); }
   // What the run has reported, as the bars show it.
@@ -92,6 +101,7 @@ class MainForm : public RunWindow {
   virtual void SetWords(const MainWords& words, int option) = 0;
   virtual void SetGoText(std::string_view text) = 0;
   virtual Inputs ReadInputs() const = 0;
+  virtual void SetSourceFolder(const std::filesystem::path& folder) = 0;
   // Closes the window, which ends the program once control is back in the
   // event loop. During a run the window only leaves the screen, since the
   // run still writes to its controls; CloseWindow is called again once the

@@ -13,16 +13,6 @@
 
 TfrmInfo* frmInfo = nullptr;
 
-namespace {
-
-void OpenLink(const std::string& address) {
-  // Whether a browser or mail program took it is of no concern here: the
-  // window shows nothing either way and stays open.
-  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
-}
-
-}  // namespace
-
 TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
   ui->setupUi(this);
 
@@ -32,19 +22,11 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
     return QString::fromUtf8(w.data(), static_cast<qsizetype>(w.size()));
   };
   setWindowTitle(words(orvik::Text::AboutCaption));
-  ui->Label1->setText(words(orvik::Text::AboutProduct));
-  ui->Label2->setText(words(orvik::Text::AboutVersion));
-  ui->Label4->setText(words(orvik::Text::AboutEmail));
-  ui->Label5->setText(words(orvik::Text::AboutWeb));
-  ui->Label10->setText(words(orvik::Text::AboutUpdates));
-  ui->Label8->setText(words(orvik::Text::AboutFollow));
-  ui->Label9->setText(words(orvik::Text::AboutBlog));
   ui->Button1->setText(words(orvik::Text::AboutOk));
-  // Texts that must agree with what the links open come from the same facts.
-  ui->Label3->setText(QString::fromStdString(orvik::about::CreditLine()));
-  ui->Label6->setText(QString::fromUtf8(orvik::about::kEmail));
-  ui->Label7->setText(QString::fromUtf8(orvik::about::kWebPage));
-  ui->Label11->setText(QString::fromUtf8(orvik::about::kNoticesTitle));
+  QLabel* const labels[] = {ui->Label1, ui->Label2, ui->Label3, ui->Label4,  ui->Label5, ui->Label6,
+                            ui->Label7, ui->Label8, ui->Label9, ui->Label10, ui->Label11};
+  const auto texts = orvik::gui::InfoLabelTexts();
+  for (std::size_t i = 0; i < texts.size(); ++i) labels[i]->setText(QString::fromStdString(texts[i]));
 
   // Labels size themselves to their text, keeping their place. The layout's
   // widths fit the small default font the window was drawn with; a wider
@@ -57,8 +39,8 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
     label->installEventFilter(this);
 
   connect(ui->Button1, &QPushButton::clicked, this, &TfrmInfo::Button1Click);
-  connect(ui->SpeedButton1, &QToolButton::clicked, this, &TfrmInfo::SpeedButton1Click);
-  connect(ui->SpeedButton2, &QToolButton::clicked, this, &TfrmInfo::SpeedButton2Click);
+  connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+  connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
 }
 
 TfrmInfo::~TfrmInfo() { delete ui; }
@@ -69,18 +51,13 @@ void TfrmInfo::Button1Click() {
   close();
 }
 
-void TfrmInfo::Label6Click() { OpenLink(orvik::about::MailLink()); }
+void TfrmInfo::OpenLink(const std::string& address) {
+  QDesktopServices::openUrl(QUrl(QString::fromStdString(address)));
+}
 
-void TfrmInfo::Label7Click() { OpenLink(orvik::about::kWebPage); }
-
-void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::about::kSocialProfile); }
-
-void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::about::kBlog); }
-
-void TfrmInfo::Label11Click() {
-  // The licences of the libraries inside, over this window until closed.
-  QMessageBox box(QMessageBox::NoIcon, QString::fromUtf8(orvik::about::kNoticesTitle),
-                  QString::fromUtf8(orvik::about::kNotices), QMessageBox::Ok, this);
+void TfrmInfo::ShowNotices(std::string_view title, std::string_view text) {
+  const auto qt = [](std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); };
+  QMessageBox box(QMessageBox::NoIcon, qt(title), qt(text), QMessageBox::Ok, this);
   box.exec();
 }
 

@@ -4,11 +4,13 @@
 
 #include <QDialog>
 
+#include "info_form.h"
+
 namespace Ui {
 class TfrmInfo;
 }
 
-class TfrmInfo : public QDialog {
+class TfrmInfo : public QDialog, public orvik::gui::InfoForm {
   Q_OBJECT
 
  public:
@@ -17,13 +19,10 @@ class TfrmInfo : public QDialog {
 
  public slots:
   void Button1Click();
-  void Label6Click();
-  void Label7Click();
-  void SpeedButton1Click();
-  void SpeedButton2Click();
-  void Label11Click();  // the licences
 
  protected:
+  void OpenLink(const std::string& address) override;
+  void ShowNotices(std::string_view title, std::string_view text) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
 

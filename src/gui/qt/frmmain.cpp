@@ -11,6 +11,7 @@
 #include "frminfo.h"
 #include "placement.h"
 #include "rundisplay.h"
+#include "speedbutton.h"
 #include "ui_frmmain.h"
 
 TfrmMain* frmMain = nullptr;
@@ -23,6 +24,11 @@ QString Words(std::string_view words) {
 
 std::string ToEngine(const QString& text) { return QFile::encodeName(text).toStdString(); }
 
+bool IsEnter(const QKeyEvent& event) {
+  const bool enter = event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter;
+  return enter && (event.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
 }  // namespace
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) {
@@ -33,6 +39,10 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
   connect(ui->Beenden2, &QAction::triggered, this, [this] { Beenden2Click(); });
   connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+  // Go is the window's default button (and looks it); as such it would
+  // press itself on each repeat of a held Enter, so its Enter goes where
+  // every other control's goes (keyPressEvent).
+  ui->Button2->installEventFilter(this);
 
   // However small the window is made, the log keeps a few lines; the
   // layout keeps the panel whole.
@@ -67,6 +77,12 @@ void TfrmMain::SetWords(const orvik::gui::MainWords& words, int option) {
   ui->lblAusgabeCHKDateien->setText(Words(words.output_label));
   ui->RadioGroup1->SetItems({Words(words.copy), Words(words.move)});
   ui->RadioGroup1->SetItemIndex(option);
+  NamePictureButton(ui->SpeedButton1, Words(words.german_flag));
+  NamePictureButton(ui->SpeedButton2, Words(words.english_flag));
+  ui->DirectoryEdit1->SetTitle(Words(words.source_label));
+  ui->DirectoryEdit2->SetTitle(Words(words.output_label));
+  for (TDirectoryEdit* field : {ui->DirectoryEdit1, ui->DirectoryEdit2})
+    field->SetButtonName(Words(words.choose_folder));
 }
 
 void TfrmMain::SetGoText(std::string_view text) { ui->Button2->setText(Words(text)); }
@@ -74,6 +90,10 @@ void TfrmMain::SetGoText(std::string_view text) { ui->Button2->setText(Words(tex
 orvik::gui::Inputs TfrmMain::ReadInputs() const {
   return {ToEngine(ui->DirectoryEdit1->Text()), ToEngine(ui->DirectoryEdit2->Text()),
           ui->RadioGroup1->ItemIndex()};
+}
+
+void TfrmMain::SetSourceFolder(const std::filesystem::path& folder) {
+  ui->DirectoryEdit1->SetText(QFile::decodeName(QByteArray::fromStdString(folder.string())));
 }
 
 void TfrmMain::CloseWindow() {
@@ -89,6 +109,14 @@ bool TfrmMain::event(QEvent* event) {
   // which would wipe the run's status line.
   if (event->type() == QEvent::StatusTip) return true;
   return QMainWindow::event(event);
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == ui->Button2 && event->type() == QEvent::KeyPress && IsEnter(*static_cast<QKeyEvent*>(event))) {
+    keyPressEvent(static_cast<QKeyEvent*>(event));
+    return true;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::showEvent(QShowEvent* event) {
@@ -120,10 +148,10 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 
 void TfrmMain::keyPressEvent(QKeyEvent* event) {
   // Enter presses Go wherever the focus is in the window (the fields, the
-  // options and the button pass it on), as in a dialog. A held key's
-  // repeats do not: they would stop the run it has just started.
-  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+  // options and the log pass it on, Go's own comes through eventFilter), as
+  // in a dialog. A held key's repeats do not: they would stop the run it
+  // has just started.
+  if (IsEnter(*event)) {
     if (!event->isAutoRepeat()) Button2Click();
     return;
   }

@@ -29,6 +29,7 @@ class TfrmMain : public QMainWindow, public orvik::gui::MainForm {
 
  protected:
   bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
@@ -37,6 +38,7 @@ class TfrmMain : public QMainWindow, public orvik::gui::MainForm {
   void SetWords(const orvik::gui::MainWords& words, int option) override;
   void SetGoText(std::string_view text) override;
   orvik::gui::Inputs ReadInputs() const override;
+  void SetSourceFolder(const std::filesystem::path& folder) override;
   void CloseWindow() override;
 
  private:

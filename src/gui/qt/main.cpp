@@ -34,6 +34,8 @@ int main(int argc, char* argv[]) {
   TfrmInfo info_window;
   frmInfo = &info_window;
 
+  // A folder given as the first argument (Qt has taken out its own).
+  if (argc > 1) frmMain->OpenWith(argv[1]);
   frmMain->show();
   return QApplication::exec();
 }

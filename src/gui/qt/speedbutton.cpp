@@ -3,6 +3,11 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
+void NamePictureButton(QAbstractButton* button, const QString& name) {
+  button->setToolTip(name);
+  button->setAccessibleName(name);
+}
+
 void TSpeedButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionToolButton option;

@@ -5,6 +5,13 @@
 
 #include <QToolButton>
 
+class QAbstractButton;
+class QString;
+
+// Names a button that shows only a picture: its tooltip, and what screen
+// readers say for it.
+void NamePictureButton(QAbstractButton* button, const QString& name);
+
 class TSpeedButton : public QToolButton {
   Q_OBJECT
 

@@ -1,11 +1,15 @@
 #include "controls.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 #include <shobjidl.h>
 #include <windowsx.h>
 
+#include <filesystem>
 #include <utility>
+#include <vector>
 
+#include "folder_drop.h"
 #include "names.h"
 #include "resource.h"
 #include "sys.h"
@@ -80,6 +84,27 @@ void SpeedButton::Click() {
                reinterpret_cast<LPARAM>(hwnd()));
 }
 
+void SpeedButton::SetName(const std::wstring& name) {
+  SetWindowTextW(hwnd(), name.c_str());
+  TTTOOLINFOW tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+  tool.hwnd = GetParent(hwnd());
+  tool.uId = reinterpret_cast<UINT_PTR>(hwnd());
+  tool.lpszText = const_cast<wchar_t*>(name.c_str());
+  if (tooltip_) {
+    SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    return;
+  }
+  // Owned by the button's top-level window, above it; it watches the mouse
+  // over the button by itself (TTF_SUBCLASS). Shown also while the window is
+  // not the active one, as a toolbar's tips are.
+  tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                             CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, hwnd(), nullptr,
+                             GetModuleHandleW(nullptr), nullptr);
+  if (tooltip_) SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
 void SpeedButton::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd(), &ps);
@@ -142,6 +167,12 @@ LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
     case BM_CLICK:
       Click();
       return 0;
+    case WM_DESTROY:
+      // The tooltip belongs to the top-level window, which may outlive the
+      // button.
+      if (tooltip_ && IsWindow(tooltip_)) DestroyWindow(tooltip_);
+      tooltip_ = nullptr;
+      break;
   }
   return Default(msg, wparam, lparam);
 }
@@ -286,6 +317,7 @@ void RadioGroup::SetItems(const std::vector<std::wstring>& items) {
   }
   for (std::size_t i = 0; i < items.size(); ++i) SetWindowTextW(buttons_[i], items[i].c_str());
   Arrange();
+  UpdateTabStop();
 }
 
 std::vector<std::wstring> RadioGroup::Items() const {
@@ -303,6 +335,16 @@ int RadioGroup::ItemIndex() const {
 void RadioGroup::SetItemIndex(int index) {
   for (std::size_t i = 0; i < buttons_.size(); ++i)
     SendMessageW(buttons_[i], BM_SETCHECK, static_cast<int>(i) == index ? BST_CHECKED : BST_UNCHECKED, 0);
+  UpdateTabStop();
+}
+
+void RadioGroup::UpdateTabStop() {
+  const int index = ItemIndex();
+  const std::size_t stop = index >= 0 ? static_cast<std::size_t>(index) : 0;
+  for (std::size_t i = 0; i < buttons_.size(); ++i) {
+    const LONG_PTR style = GetWindowLongPtrW(buttons_[i], GWL_STYLE);
+    SetWindowLongPtrW(buttons_[i], GWL_STYLE, i == stop ? style | WS_TABSTOP : style & ~LONG_PTR{WS_TABSTOP});
+  }
 }
 
 HWND RadioGroup::Item(int index) const {
@@ -352,6 +394,10 @@ LRESULT RadioGroup::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(font_);
+    case WM_COMMAND:
+      // A click (or an arrow key) that checks an item unchecks the others.
+      if (HIWORD(wparam) == BN_CLICKED) UpdateTabStop();
+      break;
   }
   if (ForParent(msg)) return SendMessageW(GetParent(hwnd()), msg, wparam, lparam);
   return Default(msg, wparam, lparam);
@@ -368,7 +414,7 @@ struct ComRelease {
   }
 };
 
-bool ShellPickFolder(HWND owner, const std::wstring& start, std::wstring& chosen) {
+bool ShellPickFolder(HWND owner, const std::wstring& title, const std::wstring& start, std::wstring& chosen) {
   IFileDialog* dialog = nullptr;
   if (FAILED(CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER, IID_IFileDialog,
                               reinterpret_cast<void**>(&dialog))))
@@ -377,6 +423,7 @@ bool ShellPickFolder(HWND owner, const std::wstring& start, std::wstring& chosen
   DWORD options = 0;
   dialog->GetOptions(&options);
   dialog->SetOptions(options | FOS_PICKFOLDERS | FOS_FORCEFILESYSTEM | FOS_PATHMUSTEXIST);
+  if (!title.empty()) dialog->SetTitle(title.c_str());
   if (!start.empty()) {
     IShellItem* folder = nullptr;
     if (SUCCEEDED(SHCreateItemFromParsingName(start.c_str(), nullptr, IID_IShellItem,
@@ -407,6 +454,19 @@ FolderPicker SetFolderPicker(FolderPicker picker) {
   return std::exchange(CurrentPicker(), picker ? std::move(picker) : FolderPicker(ShellPickFolder));
 }
 
+namespace {
+
+LRESULT CALLBACK DialogKeysProc(HWND hwnd, UINT msg, WPARAM wparam, LPARAM lparam, UINT_PTR id, DWORD_PTR) {
+  if (msg == WM_GETDLGCODE)
+    return DefSubclassProc(hwnd, msg, wparam, lparam) & ~(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_HASSETSEL);
+  if (msg == WM_NCDESTROY) RemoveWindowSubclass(hwnd, DialogKeysProc, id);
+  return DefSubclassProc(hwnd, msg, wparam, lparam);
+}
+
+}  // namespace
+
+void LeaveDialogKeys(HWND edit) { SetWindowSubclass(edit, DialogKeysProc, 1, 0); }
+
 std::wstring PickerStart(const std::wstring& text) {
   if (text.empty()) return {};
   // The folder as the run reads the field: a full path, as the shell wants.
@@ -426,6 +486,9 @@ bool DirectoryEdit::Create(HWND parent, int id) {
   edit_ = CreateControl(L"EDIT", L"", ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, hwnd(), kFieldEdit);
   // No length limit (the edit control's own is 32,767 characters).
   SendMessageW(edit_, EM_SETLIMITTEXT, 0, 0);
+  // Windows hands a drop to the first window that accepts files, from the
+  // one under the pointer up: here, over the text and over the button.
+  DragAcceptFiles(hwnd(), TRUE);
   return edit_ && button_.Create(hwnd(), kFieldButton, LoadPicture(IDR_FOLDER), false);
 }
 
@@ -435,7 +498,7 @@ void DirectoryEdit::SetText(const std::wstring& text) { SetWindowTextW(edit_, te
 
 void DirectoryEdit::ButtonClick() {
   std::wstring chosen;
-  if (CurrentPicker()(GetAncestor(hwnd(), GA_ROOT), PickerStart(Text()), chosen) && !chosen.empty())
+  if (CurrentPicker()(GetAncestor(hwnd(), GA_ROOT), title_, PickerStart(Text()), chosen) && !chosen.empty())
     SetText(chosen);
 }
 
@@ -464,6 +527,19 @@ LRESULT DirectoryEdit::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
         return 0;
       }
       break;
+    case WM_DROPFILES: {
+      HDROP drop = reinterpret_cast<HDROP>(wparam);
+      std::vector<std::filesystem::path> items;
+      const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < count; ++i) {
+        std::wstring item(DragQueryFileW(drop, i, nullptr, 0) + 1, L'\0');
+        item.resize(DragQueryFileW(drop, i, item.data(), static_cast<UINT>(item.size())));
+        items.emplace_back(item);
+      }
+      DragFinish(drop);
+      if (const auto folder = gui::DroppedFolder(items)) SetText(folder->wstring());
+      return 0;
+    }
   }
   if (ForParent(msg)) return SendMessageW(GetParent(hwnd()), msg, wparam, lparam);
   return Default(msg, wparam, lparam);

@@ -31,6 +31,9 @@ class Panel : public Window {
 class SpeedButton : public Window {
  public:
   bool Create(HWND parent, int id, Picture picture, bool flat);
+  // What the picture stands for: the button's tooltip, and its window text,
+  // which is the name screen readers say for it.
+  void SetName(const std::wstring& name);
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
@@ -43,6 +46,7 @@ class SpeedButton : public Window {
   bool flat_ = false;
   bool pressed_ = false;  // the mouse button is down over it
   bool hot_ = false;      // the mouse is over it
+  HWND tooltip_ = nullptr;
 };
 
 // A text label in its parent's font. A link label is blue, shows the hand
@@ -96,29 +100,39 @@ class RadioGroup : public Window {
 
  private:
   void Arrange();
+  // Makes the selected item (or the first) the group's one Tab stop. A radio
+  // button takes its Tab stop away whenever it is unchecked, so that
+  // replacing the items would leave the group out of the Tab chain.
+  void UpdateTabStop();
   HWND frame_ = nullptr;
   std::vector<HWND> buttons_;
   int columns_ = 1;
   HFONT font_ = nullptr;
 };
 
-// Opens the system's folder picker over `owner`, starting in `start` (or
-// where the system likes when it is empty). True with the chosen folder's
-// path in `chosen`, false when the user cancels.
-using FolderPicker = std::function<bool(HWND owner, const std::wstring& start, std::wstring& chosen)>;
+// Opens the system's folder picker over `owner`, titled `title`, starting in
+// `start` (or where the system likes when it is empty). True with the chosen
+// folder's path in `chosen`, false when the user cancels.
+using FolderPicker = std::function<bool(HWND owner, const std::wstring& title, const std::wstring& start,
+                                        std::wstring& chosen)>;
 // The picker the folder fields use: the system's (IFileDialog), unless a test
 // puts another in its place. Returns the one it replaces.
 FolderPicker SetFolderPicker(FolderPicker picker);
 
 // A folder field: a one-line text with a button at its right end that opens
 // the folder picker in the field's folder. WM_SETTEXT and WM_GETTEXT reach
-// the text.
+// the text. Files and folders dropped from Explorer (WM_DROPFILES) put the
+// folder they name into the text, see DroppedFolder.
 class DirectoryEdit : public Window {
  public:
   bool Create(HWND parent, int id);
   std::wstring Text() const;
   void SetText(const std::wstring& text);
   void ButtonClick();
+  // The picker's title.
+  void SetTitle(const std::wstring& title) { title_ = title; }
+  // The button's tooltip and name (SpeedButton::SetName).
+  void SetButtonName(const std::wstring& name) { button_.SetName(name); }
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
@@ -126,7 +140,14 @@ class DirectoryEdit : public Window {
  private:
   HWND edit_ = nullptr;
   SpeedButton button_;
+  std::wstring title_;
 };
+
+// Lets a multiline edit that only shows text (the log) leave the dialog
+// keys to its window: Tab, Shift+Tab and Ctrl+Tab move the focus on, Enter
+// presses the default button, and tabbing in keeps the selection as it was
+// instead of selecting everything.
+void LeaveDialogKeys(HWND edit);
 
 // Where the picker starts for a field's text: the folder when it exists,
 // as a full path; otherwise empty.

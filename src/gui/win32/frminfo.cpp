@@ -56,14 +56,9 @@ bool TfrmInfo::Create(HWND owner) {
                            hwnd(), kInfoButton1);
   for (std::size_t i = 0; i < std::size(kLabels); ++i)
     labels_[i].Create(hwnd(), kLabels[i].id, kLabels[i].link);
-  const std::wstring texts[] = {
-      English(Text::AboutProduct),  English(Text::AboutVersion), Wide(orvik::about::CreditLine()),
-      English(Text::AboutEmail),    English(Text::AboutWeb),
-      // What the links show is what they open.
-      Wide(orvik::about::kEmail),   Wide(orvik::about::kWebPage), English(Text::AboutFollow),
-      English(Text::AboutBlog),     English(Text::AboutUpdates),  Wide(orvik::about::kNoticesTitle),
-  };
-  for (std::size_t i = 0; i < std::size(kLabels); ++i) SetWindowTextW(labels_[i].hwnd(), texts[i].c_str());
+  const auto texts = orvik::gui::InfoLabelTexts();
+  static_assert(std::size(kLabels) == std::tuple_size_v<decltype(texts)>);
+  for (std::size_t i = 0; i < std::size(kLabels); ++i) SetWindowTextW(labels_[i].hwnd(), Wide(texts[i]).c_str());
   bevel1_.Create(hwnd(), kInfoBevel1);
   bevel2_.Create(hwnd(), kInfoBevel2);
   social_badge_.Create(hwnd(), kInfoSpeedButton1, LoadPicture(IDR_BADGE_SOCIAL), true);
@@ -157,15 +152,10 @@ void TfrmInfo::Button1Click() {
   }
 }
 
-void TfrmInfo::Label6Click() { OpenLink(orvik::about::MailLink()); }
-void TfrmInfo::Label7Click() { OpenLink(orvik::about::kWebPage); }
-void TfrmInfo::SpeedButton1Click() { OpenLink(orvik::about::kSocialProfile); }
-void TfrmInfo::SpeedButton2Click() { OpenLink(orvik::about::kBlog); }
+void TfrmInfo::OpenLink(const std::string& address) { win::OpenLink(address); }
 
-void TfrmInfo::Label11Click() {
-  // The licences of the libraries inside, over this window until closed.
-  MessageBoxW(hwnd(), Wide(orvik::about::kNotices).c_str(), Wide(orvik::about::kNoticesTitle).c_str(),
-              MB_OK);
+void TfrmInfo::ShowNotices(std::string_view title, std::string_view text) {
+  MessageBoxW(hwnd(), Wide(text).c_str(), Wide(title).c_str(), MB_OK);
 }
 
 LRESULT TfrmInfo::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {

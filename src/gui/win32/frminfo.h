@@ -5,11 +5,12 @@
 #include <windows.h>
 
 #include "controls.h"
+#include "info_form.h"
 #include "window.h"
 
 namespace orvik::win {
 
-class TfrmInfo : public Window {
+class TfrmInfo : public Window, public orvik::gui::InfoForm {
  public:
   TfrmInfo() = default;
   ~TfrmInfo() override;
@@ -22,16 +23,13 @@ class TfrmInfo : public Window {
   int ShowModal(HWND owner);
   bool Modal() const { return modal_; }
 
-  // Handlers.
+  // Handlers; the links' ones are InfoForm's.
   void Button1Click();
-  void Label6Click();
-  void Label7Click();
-  void SpeedButton1Click();
-  void SpeedButton2Click();
-  void Label11Click();  // the licences
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
+  void OpenLink(const std::string& address) override;
+  void ShowNotices(std::string_view title, std::string_view text) override;
 
  private:
   void ApplyDpi(UINT dpi);

@@ -77,6 +77,7 @@ bool TfrmMain::Create() {
                  WS_EX_CLIENTEDGE, kMemo1);
   // No length limit: a run over many fragments writes a long log.
   SendMessageW(memo1_, EM_SETLIMITTEXT, 0, 0);
+  LeaveDialogKeys(memo1_);
   status_bar1_ = Child(hwnd(), STATUSCLASSNAMEW, SBARS_SIZEGRIP, 0, kStatusBar1);
   SendMessageW(status_bar1_, SB_SIMPLE, TRUE, 0);
 
@@ -219,6 +220,11 @@ void TfrmMain::SetWords(const orvik::gui::MainWords& words, int option) {
   FitLabels();
   radio_group_.SetItems({Wide(words.copy), Wide(words.move)});
   radio_group_.SetItemIndex(option);
+  german_flag_.SetName(Wide(words.german_flag));
+  english_flag_.SetName(Wide(words.english_flag));
+  directory_edit1_.SetTitle(Wide(words.source_label));
+  directory_edit2_.SetTitle(Wide(words.output_label));
+  for (DirectoryEdit* field : {&directory_edit1_, &directory_edit2_}) field->SetButtonName(Wide(words.choose_folder));
 }
 
 void TfrmMain::SetGoText(std::string_view text) { SetWindowTextW(button2_, Wide(text).c_str()); }
@@ -226,6 +232,8 @@ void TfrmMain::SetGoText(std::string_view text) { SetWindowTextW(button2_, Wide(
 orvik::gui::Inputs TfrmMain::ReadInputs() const {
   return {Utf8(directory_edit1_.Text()), Utf8(directory_edit2_.Text()), radio_group_.ItemIndex()};
 }
+
+void TfrmMain::SetSourceFolder(const std::filesystem::path& folder) { directory_edit1_.SetText(folder.wstring()); }
 
 void TfrmMain::CloseWindow() {
   // A run in progress still writes to the controls: until it has returned

@@ -41,6 +41,7 @@ class TfrmMain : public Window, public orvik::gui::MainForm {
   void SetWords(const orvik::gui::MainWords& words, int option) override;
   void SetGoText(std::string_view text) override;
   orvik::gui::Inputs ReadInputs() const override;
+  void SetSourceFolder(const std::filesystem::path& folder) override;
   void CloseWindow() override;
 
  private:

@@ -1,10 +1,17 @@
 // The main window as a user drives it: start state, language flags, Go over
 // real folders, what can happen in the middle of a run, and the layout.
 
+#include <QAccessible>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -14,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 #include <QWindow>
 
 #include "catalogue.h"
@@ -74,6 +82,32 @@ QRadioButton* Radio(QWidget* w, const QString& text) {
 }
 
 QString Status(QWidget* w) { return Find<QStatusBar>(w, "StatusBar1")->currentMessage(); }
+
+// A folder field's text, and its picture button.
+QLineEdit* FieldEdit(QWidget* w, const QString& field) {
+  return qobject_cast<QLineEdit*>(Find<QWidget>(w, qPrintable(field))->focusProxy());
+}
+QToolButton* FieldButton(QWidget* w, const QString& field) {
+  return Find<QToolButton>(Find<QWidget>(w, qPrintable(field)), "Button");
+}
+
+// Clicks a flag ("de", "en") or an option by its text.
+void ClickFlagOrOption(QWidget* w, const QString& click) {
+  if (click == "de" || click == "en")
+    Find<QToolButton>(w, click == "de" ? "SpeedButton1" : "SpeedButton2")->click();
+  else
+    Radio(w, click)->click();
+}
+
+// What a file manager drops: file:// URLs (or others), offering `actions`.
+QMimeData* Dropped(const QStringList& items) {
+  auto* data = new QMimeData;
+  QList<QUrl> urls;
+  for (const QString& item : items) urls += item.contains("://") ? QUrl(item) : QUrl::fromLocalFile(item);
+  data->setUrls(urls);
+  data->setText(items.join('\n'));
+  return data;
+}
 
 void Show(QWidget& w) {
   w.show();
@@ -393,6 +427,39 @@ class MainWindowTest : public QObject {
     QCOMPARE(folders.SourceNames(), (QStringList{"B.CHK", "C.CHK", "D.CHK", "Foto_ä.CHK"}));
   }
 
+  // Exit during the deep scan of a large fragment ends the scan there: the
+  // fragment stays unnamed and in place (the banner at its end would make
+  // it .xls), one line says so, and the program can end at once.
+  void exitDuringTheScanOfALargeFragment() {
+    QTemporaryDir source, output;
+    constexpr qint64 kSize = qint64{256} << 20;
+    {
+      QFile big(source.filePath("BIG.CHK"));
+      QVERIFY(big.open(QIODevice::WriteOnly));
+      big.write(QByteArray::fromHex("D0CF11E0A1B11AE1"));
+      QVERIFY(big.resize(kSize - 15));  // sparse: no disk space taken
+      QVERIFY(big.seek(kSize - 15));
+      big.write("Microsoft Excel");
+    }
+    ProbeMain w;
+    Show(w);
+    SetFolders(&w, source.path(), output.path());
+    qint64 read_at_exit = -1;
+    w.during_run = [&] {
+      if (read_at_exit >= 0 || !w.Scan().active || w.Scan().read == 0) return;
+      read_at_exit = w.Scan().read;
+      Find<QAction>(&w, "Beenden2")->trigger();
+    };
+    Find<QPushButton>(&w, "Button2")->click();
+    QVERIFY(read_at_exit > 0);
+    QVERIFY(!w.isVisible());
+    QVERIFY(LogLines(&w).contains(
+        " !! Prüfung nicht beendet: BIG.CHK (angehalten, bevor es fertig war; nichts verändert)"));
+    QVERIFY(w.Scan().read < kSize);
+    QCOMPARE(QDir(output.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    QCOMPARE(QFileInfo(source.filePath("BIG.CHK")).size(), kSize);
+  }
+
   // A new run does not start under the last run's "file 5 of 5".
   void statusLineStartsFreshAtEachRun() {
     Fragments folders;
@@ -692,6 +759,222 @@ class MainWindowTest : public QObject {
     QCOMPARE(settings.source, std::string("/s\xC3\xB6mewhere"));
     QCOMPARE(settings.output, std::string("/tmp"));
     QVERIFY(settings.mode == orvik::Mode::Move);
+  }
+
+  // Tab and Shift+Tab leave the read-only log, as they leave any other
+  // control.
+  void tabLeavesTheLog_data() {
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("Tab") << int(Qt::NoModifier) << "Verschieben";
+    QTest::newRow("Shift+Tab") << int(Qt::ShiftModifier) << "DirectoryEdit2";
+  }
+
+  void tabLeavesTheLog() {
+    QFETCH(int, modifiers);
+    QFETCH(QString, next);
+    TfrmMain w;
+    Show(w);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (int i = 0; i < 5; ++i) w.AppendLog("line " + std::to_string(i));
+    auto* memo = Find<QPlainTextEdit>(&w, "Memo1");
+    memo->setFocus();
+    QCOMPARE(QApplication::focusWidget(), memo);
+    const bool back = modifiers & Qt::ShiftModifier;
+    QTest::keyClick(memo, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::KeyboardModifiers(modifiers));
+    QWidget* expected = next == "Verschieben" ? static_cast<QWidget*>(Radio(&w, next)) : FieldEdit(&w, next);
+    QCOMPARE(QApplication::focusWidget(), expected);
+    QCOMPARE(LogLines(&w).size(), 5);  // and the log is as it was
+  }
+
+  // The copy/move group stays one stop of the Tab chain, on the chosen
+  // option, however the flags have rebuilt its options.
+  void optionsReachableByTab_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("stop");
+    QTest::newRow("English") << QStringList{"en"} << "Move";
+    QTest::newRow("English and back") << QStringList{"en", "de"} << "Verschieben";
+    QTest::newRow("copy, then English") << QStringList{"Kopieren", "en"} << "Copy";
+    QTest::newRow("English, copy, German") << QStringList{"en", "Copy", "de"} << "Kopieren";
+    QTest::newRow("English twice") << QStringList{"en", "en"} << "Move";
+  }
+
+  void optionsReachableByTab() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, stop);
+    TfrmMain w;
+    Show(w);
+    w.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    for (const QString& click : clicks) ClickFlagOrOption(&w, click);
+    auto* go = Find<QPushButton>(&w, "Button2");
+    go->setFocus();
+    QTest::keyClick(go, Qt::Key_Backtab);
+    QCOMPARE(QApplication::focusWidget(), Radio(&w, stop));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), go);
+    // From the log, Tab goes round to the group.
+    Find<QPlainTextEdit>(&w, "Memo1")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Radio(&w, stop));
+  }
+
+  // Go is the window's default button: it looks it, and Enter presses it
+  // from wherever the focus is (enterPressesGo).
+  void goIsTheDefaultButton() {
+    TfrmMain w;
+    Show(w);
+    QVERIFY(Find<QPushButton>(&w, "Button2")->isDefault());
+  }
+
+  // Each folder field's picker is titled with the field's label, in the
+  // window's language.
+  void folderPickerTitledByItsLabel_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("source, German") << "DirectoryEdit1" << false << "Wo liegen die CHK Dateien";
+    QTest::newRow("output, German") << "DirectoryEdit2" << false << "Wohin sollen die Ausgabedateien";
+    QTest::newRow("source, English") << "DirectoryEdit1" << true << "Directory of CHK-Files";
+    QTest::newRow("output, English") << "DirectoryEdit2" << true << "Output Directory";
+  }
+
+  void folderPickerTitledByItsLabel() {
+    QFETCH(QString, field);
+    QFETCH(bool, english);
+    QFETCH(QString, title);
+    TfrmMain w;
+    Show(w);
+    if (english) ClickFlagOrOption(&w, "en");
+    QString seen;
+    QTimer::singleShot(0, &w, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (!dialog) qFatal("no folder dialog");
+      seen = dialog->windowTitle();
+      dialog->reject();
+    });
+    FieldButton(&w, field)->click();
+    QCOMPARE(seen, title);
+  }
+
+  // What a folder field takes from a drop, on its text or its button: a
+  // folder, or the folder of dropped files. Whatever names no one folder
+  // on this machine, or could only be moved, is refused and changes nothing.
+  void dropOnAFolderField_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("on_button");
+    QTest::addColumn<QStringList>("items");  // below the fragments' folder; "://" for other URLs
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<QString>("taken");      // below it too; empty: refused
+    const int all = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+    QTest::newRow("folder") << "DirectoryEdit1" << false << QStringList{"Quelle ä"} << all << "Quelle ä";
+    QTest::newRow("folder on the button") << "DirectoryEdit2" << true << QStringList{"Ziel ö"} << all << "Ziel ö";
+    QTest::newRow("a fragment: its folder") << "DirectoryEdit1" << false << QStringList{"Quelle ä/A.CHK"} << all
+                                            << "Quelle ä";
+    QTest::newRow("fragments: their folder")
+        << "DirectoryEdit1" << false << QStringList{"Quelle ä/A.CHK", "Quelle ä/Foto_ä.CHK"} << all << "Quelle ä";
+    QTest::newRow("link offered only") << "DirectoryEdit2" << false << QStringList{"Ziel ö"}
+                                       << int(Qt::LinkAction) << "Ziel ö";
+    QTest::newRow("two folders") << "DirectoryEdit1" << false << QStringList{"Quelle ä", "Ziel ö"} << all << "";
+    QTest::newRow("gone") << "DirectoryEdit1" << false << QStringList{"Quelle ä/gone"} << all << "";
+    QTest::newRow("web address") << "DirectoryEdit2" << false << QStringList{"https://example.org/x"} << all << "";
+    QTest::newRow("move offered only") << "DirectoryEdit1" << false << QStringList{"Quelle ä"}
+                                       << int(Qt::MoveAction) << "";
+  }
+
+  void dropOnAFolderField() {
+    QFETCH(QString, field);
+    QFETCH(bool, on_button);
+    QFETCH(QStringList, items);
+    QFETCH(int, actions);
+    QFETCH(QString, taken);
+    Fragments folders;
+    const QString root = QFileInfo(folders.Source()).absolutePath();
+    TfrmMain w;
+    Show(w);
+    auto* edit = FieldEdit(&w, field);
+    edit->setText("before");
+    QWidget* target = on_button ? static_cast<QWidget*>(FieldButton(&w, field)) : edit;
+    QStringList paths;
+    for (const QString& item : items) paths += item.contains("://") ? item : root + "/" + item;
+    std::unique_ptr<QMimeData> data(Dropped(paths));
+    const QPoint at = target->rect().center();
+    const auto offered = Qt::DropActions(actions);
+
+    QDragEnterEvent enter(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &move);
+    QDropEvent drop(at, offered, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+
+    if (taken.isEmpty()) {
+      QVERIFY(!enter.isAccepted());
+      QCOMPARE(edit->text(), QString("before"));
+      return;
+    }
+    QVERIFY(enter.isAccepted());
+    QVERIFY(move.isAccepted());
+    QVERIFY(drop.isAccepted());
+    // The file manager keeps what was dragged.
+    QVERIFY(drop.dropAction() == Qt::CopyAction || drop.dropAction() == Qt::LinkAction);
+    QCOMPARE(edit->text(), root + "/" + taken);
+  }
+
+  // Started with an argument, the window opens with the source field
+  // filled; the output field stays empty.
+  void startsWithTheFolderGiven_data() {
+    QTest::addColumn<QString>("argument");  // "@" stands for the fragments' folder's parent
+    QTest::addColumn<QString>("source");
+    QTest::newRow("folder") << "@/Quelle ä" << "@/Quelle ä";
+    QTest::newRow("folder with a closing slash") << "@/Quelle ä/" << "@/Quelle ä";
+    QTest::newRow("a fragment: its folder") << "@/Quelle ä/Foto_ä.CHK" << "@/Quelle ä";
+    QTest::newRow("relative") << "Quelle ä" << "@/Quelle ä";
+    QTest::newRow("not there: as given") << "/no/such/FOUND.000" << "/no/such/FOUND.000";
+    QTest::newRow("empty") << "" << "";
+  }
+
+  void startsWithTheFolderGiven() {
+    QFETCH(QString, argument);
+    QFETCH(QString, source);
+    Fragments folders;
+    const QString root = QFileInfo(folders.Source()).absolutePath();
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(root));
+    TfrmMain w;
+    w.OpenWith(QFile::encodeName(argument.replace('@', root)).toStdString());
+    QDir::setCurrent(before);
+    Show(w);
+    QCOMPARE(Find<TDirectoryEdit>(&w, "DirectoryEdit1")->Text(), source.replace('@', root));
+    QCOMPARE(Find<TDirectoryEdit>(&w, "DirectoryEdit2")->Text(), QString());
+  }
+
+  // The buttons that show only a picture have a tooltip, and the same name
+  // for screen readers; the flags name their language in it, the folder
+  // buttons follow the window's language.
+  void pictureButtonsHaveNames_data() {
+    QTest::addColumn<bool>("english");
+    QTest::addColumn<QStringList>("names");  // SpeedButton1, SpeedButton2, both folder buttons
+    QTest::newRow("German") << false << QStringList{"Deutsch", "English", "Ordner wählen…", "Ordner wählen…"};
+    QTest::newRow("English") << true << QStringList{"Deutsch", "English", "Choose folder…", "Choose folder…"};
+  }
+
+  void pictureButtonsHaveNames() {
+    QFETCH(bool, english);
+    QFETCH(QStringList, names);
+    TfrmMain w;
+    Show(w);
+    if (english) ClickFlagOrOption(&w, "en");
+    const QList<QWidget*> buttons = {Find<QWidget>(&w, "SpeedButton1"), Find<QWidget>(&w, "SpeedButton2"),
+                                     FieldButton(&w, "DirectoryEdit1"), FieldButton(&w, "DirectoryEdit2")};
+    for (qsizetype i = 0; i < buttons.size(); ++i) {
+      QCOMPARE(buttons[i]->toolTip(), names[i]);
+      QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(buttons[i]);
+      QVERIFY(accessible);
+      QCOMPARE(accessible->text(QAccessible::Name), names[i]);
+      QCOMPARE(accessible->role(), QAccessible::Button);
+    }
   }
 
  private:

@@ -5,11 +5,17 @@
 //   drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]
 //       prints Memo1's lines after the run, closes the program, and exits
 //       with the program's exit status
+//   drive_orvik enter ORVIK.EXE SOURCE OUTPUT
+//       as run ... copy, but presses Enter in the source field instead of
+//       clicking Go
+//   drive_orvik start ORVIK.EXE ARGUMENT
+//       starts the program with ARGUMENT, as Windows does for a folder
+//       dropped onto it, prints the source field's text and closes it
 //   drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]
-//       shows main-de, main-en, about-en, about-de and the folder picker of
-//       the source field (after a Copy run over the folders, if given);
-//       before each it prints "shot NAME" and waits for a line on stdin, so
-//       that a script can take the picture
+//       shows main-de, main-en, about-en, about-de, the English flag's
+//       tooltip and the folder picker of the source field (after a Copy run
+//       over the folders, if given); before each it prints "shot NAME" and
+//       waits for a line on stdin, so that a script can take the picture
 #include <windows.h>
 
 #include <cstdio>
@@ -60,10 +66,11 @@ HWND WaitForTop(DWORD pid, const wchar_t* class_name, bool visible) {
   return nullptr;
 }
 
-bool Start(const std::wstring& exe, Program& program) {
+bool Start(const std::wstring& exe, Program& program, const std::wstring& argument = {}) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   std::wstring command = L"\"" + exe + L"\"";
+  if (!argument.empty()) command += L" \"" + argument + L"\"";
   if (!CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                       &program.process)) {
     std::fprintf(stderr, "drive_orvik: cannot start %ls (error %lu)\n", exe.c_str(), GetLastError());
@@ -127,14 +134,47 @@ int Finish(Program& program) {
   return static_cast<int>(code);
 }
 
-void RunOver(const Program& program, const std::wstring& source, const std::wstring& output,
-             const std::wstring& action, bool english) {
+void Fill(const Program& program, const std::wstring& source, const std::wstring& output,
+          const std::wstring& action, bool english) {
   if (english) Click(Control(program.main, "SpeedButton2"));
   Type(Control(program.main, "DirectoryEdit1"), source);
   Type(Control(program.main, "DirectoryEdit2"), output);
   const bool copy = action == L"copy";
   Click(Option(program.main, english ? (copy ? L"Copy" : L"Move") : (copy ? L"Kopieren" : L"Verschieben")));
+}
+
+void RunOver(const Program& program, const std::wstring& source, const std::wstring& output,
+             const std::wstring& action, bool english) {
+  Fill(program, source, output, action, english);
   Click(Control(program.main, "Button2"));
+}
+
+// A key pressed and let go on a control, through the program's own queue and
+// message loop, as the keyboard's are.
+void Key(HWND control, WPARAM key) {
+  const LPARAM scan = LPARAM{MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)} << 16;
+  PostMessageW(control, WM_KEYDOWN, key, scan | 1);
+  PostMessageW(control, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
+}
+
+// Waits until the log ends with the run's last line, up to a minute.
+bool WaitForRunEnd(HWND main) {
+  for (int i = 0; i < 600; ++i) {
+    const std::wstring log = TextOf(Control(main, "Memo1"));
+    if (log.ends_with(L"Ich hoffe, ich konnte dir helfen!")) return true;
+    Sleep(100);
+  }
+  std::fprintf(stderr, "drive_orvik: the run did not end\n");
+  return false;
+}
+
+void PrintLog(const Program& program) {
+  const std::string log = Utf8(TextOf(Control(program.main, "Memo1")));
+  std::string lines;
+  for (char c : log)
+    if (c != '\r') lines += c;
+  std::fwrite(lines.data(), 1, lines.size(), stdout);
+  std::printf("\n");
 }
 
 void Shot(const char* name) {
@@ -154,12 +194,21 @@ int wmain(int argc, wchar_t** argv) {
   if (mode == L"run" && (argc == 6 || argc == 7)) {
     if (!Start(argv[2], program)) return 2;
     RunOver(program, argv[3], argv[4], argv[5], argc == 7);
-    const std::string log = Utf8(TextOf(Control(program.main, "Memo1")));
-    std::string lines;
-    for (char c : log)
-      if (c != '\r') lines += c;
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
-    std::printf("\n");
+    PrintLog(program);
+    return Finish(program);
+  }
+  if (mode == L"enter" && argc == 5) {
+    if (!Start(argv[2], program)) return 2;
+    Fill(program, argv[3], argv[4], L"copy", false);
+    Key(FindDescendant(Control(program.main, "DirectoryEdit1"), kFieldEdit), VK_RETURN);
+    WaitForRunEnd(program.main);
+    PrintLog(program);
+    return Finish(program);
+  }
+  if (mode == L"start" && argc == 4) {
+    if (!Start(argv[2], program, argv[3])) return 2;
+    const std::string source = Utf8(TextOf(Control(program.main, "DirectoryEdit1")));
+    std::printf("%s\n", source.c_str());
     return Finish(program);
   }
   if (mode == L"shots" && (argc == 3 || argc == 5)) {
@@ -176,6 +225,13 @@ int wmain(int argc, wchar_t** argv) {
       Click(Control(about, "Button1"));
       Click(Control(program.main, "SpeedButton1"));
     }
+    // The English flag's tooltip, under the pointer resting on the flag.
+    RECT flag;
+    GetWindowRect(Control(program.main, "SpeedButton2"), &flag);
+    SetCursorPos((flag.left + flag.right) / 2, (flag.top + flag.bottom) / 2);
+    Sleep(1500);
+    Shot("tooltip");
+    SetCursorPos(0, 0);
     // The system's folder picker, opened by the field's button.
     PostMessageW(FindDescendant(Control(program.main, "DirectoryEdit1"), kFieldButton), BM_CLICK, 0, 0);
     if (HWND picker = WaitForTop(program.process.dwProcessId, L"#32770", true)) {
@@ -186,6 +242,8 @@ int wmain(int argc, wchar_t** argv) {
     return Finish(program);
   }
   std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]\n"
+                       "       drive_orvik enter ORVIK.EXE SOURCE OUTPUT\n"
+                       "       drive_orvik start ORVIK.EXE ARGUMENT\n"
                        "       drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]\n");
   return 2;
 }

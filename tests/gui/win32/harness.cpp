@@ -1,6 +1,8 @@
 #include "harness.h"
 
 #include <commctrl.h>
+#include <oleacc.h>
+#include <shlobj.h>
 
 #include <algorithm>
 #include <fstream>
@@ -75,6 +77,81 @@ RECT S(HWND window, RECT rect) {
 }
 
 void Click(HWND control) { SendMessageW(control, BM_CLICK, 0, 0); }
+
+void PressKey(HWND target, WPARAM key, const std::vector<BYTE>& held, LPARAM flags) {
+  // The dialog manager asks the thread's key state for Shift.
+  BYTE before[256], state[256];
+  GetKeyboardState(before);
+  std::copy(std::begin(before), std::end(before), state);
+  for (BYTE down : held) state[down] = 0x80;
+  SetKeyboardState(state);
+  MSG msg{target, WM_KEYDOWN, key, 1 | (LPARAM{MapVirtualKeyW(static_cast<UINT>(key), MAPVK_VK_TO_VSC)} << 16) | flags,
+          0, {}};
+  if (!PreTranslate(msg)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  SetKeyboardState(before);
+}
+
+std::string TooltipOf(HWND control) {
+  struct Search {
+    HWND tool;
+    std::wstring text;
+  } search{control, {}};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM data) -> BOOL {
+        wchar_t name[64] = {};
+        GetClassNameW(hwnd, name, 64);
+        if (lstrcmpiW(name, TOOLTIPS_CLASSW) != 0) return TRUE;
+        auto* s = reinterpret_cast<Search*>(data);
+        wchar_t text[256] = {};
+        TTTOOLINFOW info{};
+        info.cbSize = sizeof info;
+        info.hwnd = GetParent(s->tool);
+        info.uId = reinterpret_cast<UINT_PTR>(s->tool);
+        if (!SendMessageW(hwnd, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&info))) return TRUE;
+        info.lpszText = text;
+        SendMessageW(hwnd, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
+        s->text = text;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return Utf8(search.text);
+}
+
+std::string AccessibleName(HWND control) {
+  IAccessible* accessible = nullptr;
+  if (FAILED(AccessibleObjectFromWindow(control, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
+                                        reinterpret_cast<void**>(&accessible))))
+    return "(no accessible object)";
+  VARIANT self;
+  VariantInit(&self);
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  BSTR name = nullptr;
+  std::string result;
+  if (accessible->get_accName(self, &name) == S_OK && name) result = Utf8(name);
+  SysFreeString(name);
+  accessible->Release();
+  return result;
+}
+
+void DropFiles(HWND target, const std::vector<fs::path>& items) {
+  // DROPFILES, then each path and a terminating empty one, in UTF-16.
+  std::wstring names;
+  for (const fs::path& item : items) names += item.wstring() + L'\0';
+  names += L'\0';
+  HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + names.size() * sizeof(wchar_t));
+  auto* drop = static_cast<DROPFILES*>(GlobalLock(memory));
+  drop->pFiles = sizeof(DROPFILES);
+  drop->fWide = TRUE;
+  std::copy(names.begin(), names.end(), reinterpret_cast<wchar_t*>(drop + 1));
+  GlobalUnlock(memory);
+  // The receiver frees it (DragFinish).
+  SendMessageW(target, WM_DROPFILES, reinterpret_cast<WPARAM>(memory), 0);
+}
 
 void MenuCommand(HWND window, int id) { SendMessageW(window, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
 

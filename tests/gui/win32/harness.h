@@ -42,6 +42,16 @@ int S(HWND window, int pixels);
 RECT S(HWND window, RECT rect);
 
 void Click(HWND control);
+// What the program's loop does with a key pressed on `target` (the focus)
+// while the keys `held` (VK_SHIFT, VK_CONTROL) are down; `flags` go into
+// the message's lParam (1 << 30 for a held key's repeat).
+void PressKey(HWND target, WPARAM key, const std::vector<BYTE>& held = {}, LPARAM flags = 0);
+// The text of the tooltip a control shows; empty when it has none.
+std::string TooltipOf(HWND control);
+// The name screen readers say for a control (its MSAA name).
+std::string AccessibleName(HWND control);
+// Drops files and folders on a window as Explorer does (WM_DROPFILES).
+void DropFiles(HWND target, const std::vector<fs::path>& items);
 void MenuCommand(HWND window, int id);
 // Sends WM_SETTEXT with UTF-8 text converted.
 void SetText(HWND control, std::string_view utf8);

@@ -572,7 +572,8 @@ TEST_F(MainWindow, FolderButtonsOpenThePickerAtTheFieldsFolder) {
   Open(w);
   std::vector<std::wstring> starts;
   std::wstring answer;
-  const FolderPicker before = SetFolderPicker([&](HWND owner, const std::wstring& start, std::wstring& chosen) {
+  const FolderPicker before = SetFolderPicker([&](HWND owner, const std::wstring&, const std::wstring& start,
+                                                  std::wstring& chosen) {
     EXPECT_EQ(owner, w.hwnd());
     starts.push_back(start);
     if (answer.empty()) return false;  // cancelled
@@ -683,9 +684,9 @@ TEST_F(MainWindow, SmallestWindowKeepsThePanelWhole) {
   EXPECT_EQ(Geometry(MainControl(w, "StatusBar1")).bottom, client.bottom);
 }
 
-// Enter presses Go from the button, the folder fields and the options (Go
-// is the window's default button); a held key's repeats do not press it
-// again.
+// Enter presses Go from the button, the folder fields, the options and the
+// log (Go is the window's default button); a held key's repeats do not
+// press it again.
 class EnterPressesGo : public MainWindow, public testing::WithParamInterface<const char*> {};
 
 TEST_P(EnterPressesGo, FromWhereTheFocusIs) {
@@ -713,7 +714,7 @@ TEST_P(EnterPressesGo, FromWhereTheFocusIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, EnterPressesGo,
-                         testing::Values("Button2", "DirectoryEdit1", "DirectoryEdit2", "Verschieben"),
+                         testing::Values("Button2", "DirectoryEdit1", "DirectoryEdit2", "Verschieben", "Memo1"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(MainWindow, Layout) {
@@ -884,6 +885,253 @@ TEST_F(MainWindow, StatusLineShowsWhatTheRunSays) {
   SendMessageW(w.hwnd(), WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   EXPECT_EQ(Status(w), "Bearbeite Datei 1 von 2");
 }
+
+// The tables below name their rows: GoogleTest prints each row, and names
+// its test, by the row's name.
+template <typename Row>
+  requires requires(const Row& row) { row.name; }
+void PrintTo(const Row& row, std::ostream* out) {
+  *out << row.name;
+}
+// Each row gets a main window of its own, open on the screen.
+template <typename Row>
+class Table : public MainWindow, public testing::WithParamInterface<Row> {
+ protected:
+  void SetUp() override {
+    MainWindow::SetUp();
+    Open(w);
+  }
+  TfrmMain w;
+};
+const auto kRowName = [](const auto& info) { return std::string(info.param.name); };
+
+// Tab and Shift+Tab leave the read-only log as they leave any other control,
+// and so do Ctrl+Tab and Ctrl+Shift+Tab; the log stays as it was.
+struct LogKey {
+  const char* name;
+  std::vector<BYTE> held;
+  const char* next;
+};
+
+class TabLeavesTheLog : public Table<LogKey> {};
+
+TEST_P(TabLeavesTheLog, ToTheNextControl) {
+  const LogKey& k = GetParam();
+  for (int i = 0; i < 5; ++i) w.AppendLog("line " + std::to_string(i));
+  HWND memo = MainControl(w, "Memo1");
+  SetFocus(memo);
+  ASSERT_EQ(GetFocus(), memo);
+  PressKey(memo, VK_TAB, k.held);
+  const std::string next = k.next;
+  EXPECT_EQ(GetFocus(), next == "Verschieben" ? Option(w, next) : FindDescendant(MainControl(w, next), kFieldEdit));
+  EXPECT_EQ(LogLines(w).size(), 5u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, TabLeavesTheLog,
+                         testing::Values(LogKey{"Tab", {}, "Verschieben"},
+                                         LogKey{"ShiftTab", {VK_SHIFT}, "DirectoryEdit2"},
+                                         LogKey{"CtrlTab", {VK_CONTROL}, "Verschieben"},
+                                         LogKey{"CtrlShiftTab", {VK_CONTROL, VK_SHIFT}, "DirectoryEdit2"}),
+                         kRowName);
+
+// The copy/move group stays one stop of the Tab chain, on the chosen option,
+// however the flags have rebuilt its options.
+class OptionsReachableByTab : public Table<Choice> {};
+
+TEST_P(OptionsReachableByTab, OnTheChosenOne) {
+  const Choice& c = GetParam();
+  for (const std::string& click : c.clicks) {
+    if (click == "de" || click == "en")
+      Click(MainControl(w, click == "de" ? "SpeedButton1" : "SpeedButton2"));
+    else
+      Click(Option(w, click));
+  }
+  HWND stop = Option(w, c.checked);
+  HWND go = MainControl(w, "Button2");
+  SetFocus(go);
+  PressKey(go, VK_TAB, {VK_SHIFT});
+  EXPECT_EQ(GetFocus(), stop);
+  PressKey(stop, VK_TAB);
+  EXPECT_EQ(GetFocus(), go);
+  // From the log, Tab goes round to the group.
+  HWND memo = MainControl(w, "Memo1");
+  SetFocus(memo);
+  PressKey(memo, VK_TAB);
+  EXPECT_EQ(GetFocus(), stop);
+}
+
+INSTANTIATE_TEST_SUITE_P(, OptionsReachableByTab,
+                         testing::Values(Choice{"English", {"en"}, "Move"},
+                                         Choice{"EnglishAndBack", {"en", "de"}, "Verschieben"},
+                                         Choice{"CopyThenEnglish", {"Kopieren", "en"}, "Copy"},
+                                         Choice{"EnglishCopyGerman", {"en", "Copy", "de"}, "Kopieren"},
+                                         Choice{"EnglishTwice", {"en", "en"}, "Move"}),
+                         kRowName);
+
+// The group keeps exactly one Tab stop, on the selected option or, with none
+// selected, on the first, whatever changed its items or its selection.
+TEST_F(MainWindow, RadioGroupKeepsOneTabStop) {
+  TfrmMain w;
+  Open(w);
+  RadioGroup group;
+  ASSERT_TRUE(group.Create(MainControl(w, "Panel1"), 999, 2));
+  SetWindowPos(group.hwnd(), HWND_TOP, 0, 0, 300, 40, 0);  // big enough to be clicked
+  const auto stops = [&] {
+    std::vector<int> stops;
+    for (int i = 0; HWND item = group.Item(i); ++i)
+      if (GetWindowLongW(item, GWL_STYLE) & WS_TABSTOP) stops.push_back(i);
+    return stops;
+  };
+  group.SetItems({L"Kopieren", L"Verschieben"});
+  EXPECT_EQ(stops(), std::vector<int>{0});
+  group.SetItemIndex(1);
+  EXPECT_EQ(stops(), std::vector<int>{1});
+  group.SetItems({L"Copy", L"Move"});  // the same buttons, relabelled: none selected
+  EXPECT_EQ(stops(), std::vector<int>{0});
+  group.SetItemIndex(1);
+  Click(group.Item(0));
+  EXPECT_EQ(stops(), std::vector<int>{0});
+  group.SetItemIndex(-1);
+  EXPECT_EQ(stops(), std::vector<int>{0});
+}
+
+// Each folder field's picker is titled with the field's label, in the
+// window's language.
+struct PickerTitle {
+  const char* name;
+  const char* field;
+  bool english;
+  const char* title;
+};
+
+class FolderPickerTitle : public Table<PickerTitle> {};
+
+TEST_P(FolderPickerTitle, IsTheFieldsLabel) {
+  const PickerTitle& p = GetParam();
+  if (p.english) Click(MainControl(w, "SpeedButton2"));
+  std::wstring seen;
+  const FolderPicker before = SetFolderPicker([&](HWND, const std::wstring& title, const std::wstring&, std::wstring&) {
+    seen = title;
+    return false;
+  });
+  Click(FindDescendant(MainControl(w, p.field), kFieldButton));
+  SetFolderPicker(before);
+  EXPECT_EQ(Utf8(seen), p.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , FolderPickerTitle,
+    testing::Values(PickerTitle{"SourceGerman", "DirectoryEdit1", false, "Wo liegen die CHK Dateien"},
+                    PickerTitle{"OutputGerman", "DirectoryEdit2", false, "Wohin sollen die Ausgabedateien"},
+                    PickerTitle{"SourceEnglish", "DirectoryEdit1", true, "Directory of CHK-Files"},
+                    PickerTitle{"OutputEnglish", "DirectoryEdit2", true, "Output Directory"}),
+    kRowName);
+
+// What a folder field takes from Explorer's drop (WM_DROPFILES): a folder,
+// or the folder of dropped files. Whatever names no one existing folder
+// changes nothing.
+struct Drop {
+  const char* name;
+  const char* field;
+  std::vector<std::wstring> items;  // below the fragments' folders' parent
+  std::wstring taken;               // below it too; empty: nothing taken
+};
+
+class DropOnAFolderField : public Table<Drop> {};
+
+TEST_P(DropOnAFolderField, TakesOneFolder) {
+  const Drop& d = GetParam();
+  Fragments folders;
+  const fs::path root = folders.Source().parent_path();
+  HWND field = MainControl(w, d.field);
+  // Windows hands a drop to the first window up from the pointer that
+  // accepts files: the field, whether over its text or its button.
+  EXPECT_TRUE(GetWindowLongW(field, GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  for (int inside : {kFieldEdit, kFieldButton})
+    EXPECT_FALSE(GetWindowLongW(FindDescendant(field, inside), GWL_EXSTYLE) & WS_EX_ACCEPTFILES);
+  SetText(field, "before");
+  std::vector<fs::path> items;
+  for (const std::wstring& item : d.items) items.push_back(root / item);
+  DropFiles(field, items);
+  EXPECT_EQ(TextOf(field), d.taken.empty() ? "before" : Utf8((root / d.taken).wstring()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , DropOnAFolderField,
+    testing::Values(Drop{"Folder", "DirectoryEdit1", {L"Quelle \u00e4"}, L"Quelle \u00e4"},
+                    Drop{"OutputFolder", "DirectoryEdit2", {L"Ziel \u00f6"}, L"Ziel \u00f6"},
+                    Drop{"AFragmentItsFolder", "DirectoryEdit1", {L"Quelle \u00e4\\A.CHK"}, L"Quelle \u00e4"},
+                    Drop{"FragmentsTheirFolder", "DirectoryEdit1",
+                         {L"Quelle \u00e4\\A.CHK", L"Quelle \u00e4\\Foto_\u00e4.CHK"}, L"Quelle \u00e4"},
+                    Drop{"TwoFolders", "DirectoryEdit1", {L"Quelle \u00e4", L"Ziel \u00f6"}, L""},
+                    Drop{"Gone", "DirectoryEdit2", {L"Quelle \u00e4\\gone"}, L""}),
+    kRowName);
+
+// Started with an argument, the window opens with the source field filled;
+// the output field stays empty.
+struct Start {
+  const char* name;
+  std::wstring argument;  // "@" stands for the fragments' folders' parent
+  std::wstring source;
+};
+
+// Its own window, given the argument before it is shown, as at start-up.
+class StartsWithTheFolderGiven : public MainWindow, public testing::WithParamInterface<Start> {};
+
+TEST_P(StartsWithTheFolderGiven, InTheSourceField) {
+  const Start& c = GetParam();
+  Fragments folders;
+  const std::wstring root = folders.Source().parent_path().wstring();
+  const auto expand = [&](std::wstring text) {
+    if (const auto at = text.find(L'@'); at != std::wstring::npos) text.replace(at, 1, root);
+    return text;
+  };
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  TfrmMain w;
+  ASSERT_TRUE(w.Create());
+  w.OpenWith(expand(c.argument));
+  fs::current_path(before);
+  w.Show();
+  EXPECT_EQ(TextOf(MainControl(w, "DirectoryEdit1")), Utf8(expand(c.source)));
+  EXPECT_EQ(TextOf(MainControl(w, "DirectoryEdit2")), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , StartsWithTheFolderGiven,
+    testing::Values(Start{"Folder", L"@\\Quelle \u00e4", L"@\\Quelle \u00e4"},
+                    Start{"FolderWithAClosingBackslash", L"@\\Quelle \u00e4\\", L"@\\Quelle \u00e4"},
+                    Start{"AFragmentItsFolder", L"@\\Quelle \u00e4\\Foto_\u00e4.CHK", L"@\\Quelle \u00e4"},
+                    Start{"Relative", L"Quelle \u00e4", L"@\\Quelle \u00e4"},
+                    Start{"NotThereAsGiven", L"C:\\no such\\FOUND.000", L"C:\\no such\\FOUND.000"},
+                    Start{"Empty", L"", L""}),
+    kRowName);
+
+// The buttons that show only a picture have a tooltip, and the same name
+// for screen readers (MSAA); the flags name their language in it, the
+// folder buttons follow the window's language.
+class PictureButtonsHaveNames : public MainWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(PictureButtonsHaveNames, FromTheTextTable) {
+  const bool english = GetParam();
+  TfrmMain w;
+  Open(w);
+  if (english) Click(MainControl(w, "SpeedButton2"));
+  const std::string folder = english ? "Choose folder\xE2\x80\xA6" : "Ordner w\xC3\xA4hlen\xE2\x80\xA6";
+  const std::pair<HWND, std::string> kNames[] = {
+      {MainControl(w, "SpeedButton1"), "Deutsch"},
+      {MainControl(w, "SpeedButton2"), "English"},
+      {FindDescendant(MainControl(w, "DirectoryEdit1"), kFieldButton), folder},
+      {FindDescendant(MainControl(w, "DirectoryEdit2"), kFieldButton), folder},
+  };
+  for (const auto& [button, name] : kNames) {
+    EXPECT_EQ(TooltipOf(button), name);
+    EXPECT_EQ(AccessibleName(button), name);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, PictureButtonsHaveNames, testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "English" : "German"); });
 
 }  // namespace
 }  // namespace orvik::win::test

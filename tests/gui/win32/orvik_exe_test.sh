@@ -46,4 +46,19 @@ log=$("$here/../../../scripts/wine-run-gui" "$driver" run "$orvik" \
 check "English log, move" "$(cat "$here/expected_move_en.txt")" "$log"
 check "moved" "A.CHK.jpg B.CHK.pdf D.CHK.avi Foto_ä.CHK.jpg " "$(names "$tmp/Ziel ö")"
 check "unidentified stays" "C.CHK " "$(names "$tmp/Quelle ä")"
+
+# Enter in the source field runs Go, through the program's own message loop.
+fragments
+log=$("$here/../../../scripts/wine-run-gui" "$driver" enter "$orvik" \
+      "$(windows_path "$tmp/Quelle ä")" "$(windows_path "$tmp/Ziel ö")" | tr -d '\r')
+check "Enter in the source field, German log" "$(cat "$here/expected_copy_de.txt")" "$log"
+check "copies after Enter" "A.CHK.jpg B.CHK.pdf D.CHK.avi Foto_ä.CHK.jpg " "$(names "$tmp/Ziel ö")"
+
+# Started with a folder (Windows does so for a folder dropped onto the
+# program or its shortcut), or a fragment in it: the source field names the
+# folder, every character of its name intact.
+for given in "Quelle ä" "Quelle ä/Foto_ä.CHK"; do
+  got=$("$here/../../../scripts/wine-run-gui" "$driver" start "$orvik" "$(windows_path "$tmp/$given")" | tr -d '\r')
+  check "started with $given" "$(windows_path "$tmp/Quelle ä")" "$got"
+done
 exit "$fail"

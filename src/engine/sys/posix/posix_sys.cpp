@@ -139,6 +139,8 @@ int PosixSys::Link(const std::string& from, const std::string& to) {
 
 int PosixSys::Remove(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : Err(); }
 
+int PosixSys::MakeFolder(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 0 : Err(); }
+
 int PosixSys::FlushFolder(const std::string& dir) {
   Handle h = kNoHandle;
   if (int err = OpenRetrying(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0, h)) return err;
@@ -148,6 +150,10 @@ int PosixSys::FlushFolder(const std::string& dir) {
   // they hold is as durable as they make it.
   return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ? 0 : err;
 }
+
+// A POSIX file has no hidden or read-only mark of its own: a dot name hides
+// it, and the output keeps the fragment's name.
+int PosixSys::MarkOutput(const std::string&, const FileInfo&) { return 0; }
 
 std::string PosixSys::ProcessTag() { return std::to_string(::getpid()); }
 

@@ -23,7 +23,9 @@ class PosixSys : public Sys {
   int Rename(const std::string& from, const std::string& to, bool replace) override;
   int Link(const std::string& from, const std::string& to) override;
   int Remove(const std::string& path) override;
+  int MakeFolder(const std::string& path) override;
   int FlushFolder(const std::string& dir) override;
+  int MarkOutput(const std::string& path, const FileInfo& fragment) override;
   std::string ProcessTag() override;
 };
 
