@@ -691,8 +691,8 @@ TEST_P(FaultMatrix, RunGoesOnSaysWhatFailedAndLosesNothing) {
   EXPECT_EQ(w.view.log[2], std::to_string(count) + GetLangText(3));
   const Lines per_file(w.view.log.begin() + 3, w.view.log.begin() + 3 + static_cast<long>(c.per_file.size()));
   Lines expected = c.per_file;
-  for (std::string& line : expected)
-    if (const auto at = line.find("{output}"); at != std::string::npos) line.replace(at, 8, w.view.output);
+  for (std::string& line : expected)  // the output folder as the system spells what was typed
+    if (const auto at = line.find("{output}"); at != std::string::npos) line.replace(at, 8, NormalizePath(w.view.output));
   EXPECT_EQ(per_file, expected);
   EXPECT_EQ(w.view.log[3 + c.per_file.size()], kSep);
   const auto identified = std::count_if(c.per_file.begin(), c.per_file.end(),
