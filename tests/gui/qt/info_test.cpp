@@ -75,6 +75,8 @@ class InfoTest : public QObject {
     const QPoint off = frmInfo->frameGeometry().center() - screen.center();
     QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
              qPrintable(QString("window centre is off by %1, %2").arg(off.x()).arg(off.y())));
+    // Wholly inside the screen's free area, at any scale.
+    QVERIFY(screen.contains(frmInfo->frameGeometry()));
   }
 
  private slots:
@@ -151,6 +153,31 @@ class InfoTest : public QObject {
     frmInfo->resize(200, 200);
     QCOMPARE(w->geometry(), geometry);
     frmInfo->resize(264, 333);
+  }
+
+  void frame() {
+    // A dialog's frame: a title and a close button; no minimise or maximise
+    // button, and the window cannot be sized.
+    const Qt::WindowFlags flags = frmInfo->windowFlags();
+    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
+    const struct {
+      Qt::WindowType hint;
+      bool want;
+      const char* what;
+    } kHints[] = {
+        {Qt::CustomizeWindowHint, true, "own choice of buttons"},
+        {Qt::WindowTitleHint, true, "title"},
+        {Qt::WindowCloseButtonHint, true, "close button"},
+        {Qt::WindowMinimizeButtonHint, false, "minimise button"},
+        {Qt::WindowMaximizeButtonHint, false, "maximise button"},
+        {Qt::WindowContextHelpButtonHint, false, "help button"},
+    };
+    for (const auto& h : kHints) QVERIFY2(flags.testFlag(h.hint) == h.want, h.what);
+    QCOMPARE(frmInfo->minimumSize(), QSize(264, 333));
+    QCOMPARE(frmInfo->maximumSize(), QSize(264, 333));
+    frmInfo->show();
+    frmInfo->resize(400, 500);
+    QCOMPARE(frmInfo->size(), QSize(264, 333));
   }
 
   void looks() {
