@@ -809,6 +809,8 @@ TEST_F(MainWindow, StatusBarFollowsTheWindowsSize) {
   RECT first;
   GetClientRect(h, &first);
   for (const auto& step : kSteps) {
+    // Drawn up to date first, so that each step shows what it invalidates.
+    RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     step.act();
     RECT client;
     GetClientRect(h, &client);
@@ -816,6 +818,17 @@ TEST_F(MainWindow, StatusBarFollowsTheWindowsSize) {
     EXPECT_EQ(status.left, 0) << step.what;
     EXPECT_EQ(status.right, client.right) << step.what;
     EXPECT_EQ(status.bottom, client.bottom) << step.what;
+    // All of it is to be drawn anew, not only the part that was uncovered:
+    // else the size grip stays where the bar's old right end was.
+    HWND bar = MainControl(w, "StatusBar1");
+    RECT bar_client;
+    GetClientRect(bar, &bar_client);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(bar, region, FALSE);
+    HRGN whole = CreateRectRgnIndirect(&bar_client);
+    EXPECT_TRUE(EqualRgn(region, whole)) << step.what;
+    DeleteObject(whole);
+    DeleteObject(region);
     if (std::string_view(step.what).starts_with("maximised")) {
       EXPECT_GT(client.right, first.right) << step.what;
     }
