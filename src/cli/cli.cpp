@@ -5,11 +5,10 @@
 
 #include <atomic>
 #include <chrono>
-#include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string_view>
 
 #include "about.h"
@@ -34,17 +33,6 @@ int LanguageOfLocale() {
     if (value && *value) return std::string_view(value).substr(0, 2) == "de" ? 0 : 1;
   }
   return UserLanguageIsGerman() ? 0 : 1;
-}
-
-// The user's decimal separator, as the window reads it at start.
-std::string DecimalSeparatorOfLocale() {
-  std::string separator = ".";
-  if (std::setlocale(LC_NUMERIC, "")) {
-    if (const std::lconv* conv = std::localeconv(); conv && conv->decimal_point && *conv->decimal_point)
-      separator = conv->decimal_point;
-    std::setlocale(LC_NUMERIC, "C");
-  }
-  return separator;
 }
 
 const char* ActionName(FileReport::Action action) {
@@ -119,8 +107,7 @@ void PrintFailure(const char* what, const std::string& folder, int err) {
   nlohmann::ordered_json failure = {{"what", what}};
   AddText(failure, "folder", folder);
   AddReason(failure, err);
-  std::puts(Dump({{"failure", failure}}).c_str());
-  std::fflush(stdout);
+  WriteOut(Dump({{"failure", failure}}) + "\n");
 }
 
 struct Options {
@@ -145,16 +132,11 @@ class ConsoleView : public RunView {
     if (options_.progress_with_log) {
       // One write of the line and the progress under it: the terminal never
       // shows the moment between them, so the progress line stays in view.
-      const std::string text = ClearText() + line + "\n" + ProgressText(true);
-      std::fwrite(text.data(), 1, text.size(), stdout);
-      std::fflush(stdout);
+      WriteOut(ClearText() + line + "\n" + ProgressText(true));
       return;
     }
     ClearProgress();
-    // Each line goes out at once, so a reader of a pipe follows the run.
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    WriteOut(line + "\n");
     // The progress line stays under the log, visible throughout.
     DrawProgress(true);
   }
@@ -177,8 +159,7 @@ class ConsoleView : public RunView {
     nlohmann::ordered_json created;
     AddText(created, "folder", folder);
     ClearProgress();
-    std::puts(Dump({{"created", created}}).c_str());
-    std::fflush(stdout);
+    WriteOut(Dump({{"created", created}}) + "\n");
     DrawProgress(true);
   }
   void FileDone(const FileReport& report) override {
@@ -200,8 +181,7 @@ class ConsoleView : public RunView {
     object["row"] =
         report.row > 0 ? nlohmann::ordered_json(report.row) : nlohmann::ordered_json(nullptr);
     ClearProgress();
-    std::puts(Dump(object).c_str());
-    std::fflush(stdout);
+    WriteOut(Dump(object) + "\n");
     DrawProgress(true);
   }
 
@@ -209,8 +189,7 @@ class ConsoleView : public RunView {
   void DrawProgress(bool force) {
     const std::string text = ProgressText(force);
     if (text.empty()) return;
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    WriteErr(text);
   }
   // The progress line to draw over the one shown, or "" when none is due.
   std::string ProgressText(bool force) {
@@ -237,8 +216,7 @@ class ConsoleView : public RunView {
   void ClearProgress() {
     const std::string text = ClearText();
     if (text.empty()) return;
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
+    WriteErr(text);
   }
   // What blanks out the progress line shown, or "" when none is.
   std::string ClearText() {
@@ -318,16 +296,22 @@ int Main(const std::vector<std::string>& args) {
       "folder.\nExit status: 0 all done, 1 a read, copy, move or second opinion failed, 2 usage error or "
       "a source folder that cannot be listed, 130 interrupted.\n");
 
+  // The locale's language already for what may be said before the options
+  // are read.
+  Language = LanguageOfLocale();
   std::vector<std::string> argv_reversed(args.rbegin(), args.rend());
   if (!argv_reversed.empty()) argv_reversed.pop_back();  // the program's name
   try {
     app.parse(argv_reversed);
   } catch (const CLI::ParseError& e) {
-    const int code = app.exit(e);  // prints help, version or the error
+    std::ostringstream out, err;
+    const int code = app.exit(e, out, err);  // help, version or the error
+    WriteOut(out.str());
+    WriteErr(err.str());
     return code == 0 ? kExitOk : kExitUsage;
   }
 
-  Language = lang.empty() ? LanguageOfLocale() : lang == "de" ? 0 : 1;
+  if (!lang.empty()) Language = lang == "de" ? 0 : 1;
   SetDecimalSeparator(DecimalSeparatorOfLocale());
   options.progress = StderrIsTerminal();
   options.progress_with_log = options.progress && StdoutIsStderrTerminal();
@@ -341,7 +325,7 @@ int Main(const std::vector<std::string>& args) {
       const std::string reason = SecondOpinionAvailable()
                                      ? std::string(Tr(Text::SecondOpinionNoMagic)) + why
                                      : std::string(Tr(Text::SecondOpinionUnavailable));
-      std::fprintf(stderr, "orvik-cli: --second-opinion: %s\n", reason.c_str());
+      WriteErr("orvik-cli: --second-opinion: " + reason + "\n");
       return kExitUsage;
     }
   }
@@ -396,8 +380,7 @@ int Main(const std::vector<std::string>& args) {
         {"failed", all.failures},
         {"interrupted", all.stopped || g_stop.load()},
     };
-    std::puts(Dump({{"statistics", statistics}}).c_str());
-    std::fflush(stdout);
+    WriteOut(Dump({{"statistics", statistics}}) + "\n");
   }
 
   if (all.stopped || g_stop.load()) return kExitInterrupted;

@@ -1,15 +1,15 @@
 // orvik-cli on Windows: the command line is read as UTF-16 and handed on as
-// UTF-8, the console speaks UTF-8, and Ctrl-C or closing the console ends
-// the run after the current file.
+// UTF-8, output reaches a console as UTF-16 (terminal_windows.cpp), "/?"
+// asks for the help, and Ctrl-C or closing the console ends the run after
+// the current file.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "cli.h"
 #include "console_windows.h"
+#include "texts.h"
 
 namespace {
 
@@ -31,10 +31,14 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 }  // namespace
 
 int main() {
-  // Lines end in "\n" as on Linux, so scripts and comparisons see the same bytes.
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-  orvik::cli::UseUtf8Console();
+  // Started from Explorer, the program has a console of its own that closes
+  // with it: it says what it is when given nothing to do, and keeps the
+  // console open until a key is pressed, so that what it wrote can be read.
+  const bool own_console = orvik::cli::ConsoleIsOwn();
+  std::vector<std::string> args = orvik::cli::WithWindowsHelp(orvik::cli::Utf8Arguments());
+  if (own_console && args.size() <= 1) args.push_back("--help");
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
-  return orvik::cli::Main(orvik::cli::Utf8Arguments());
+  const int status = orvik::cli::Main(args);
+  if (own_console) orvik::cli::WaitForKey("\n" + std::string(orvik::Tr(orvik::Text::PressKeyToClose)));
+  return status;
 }

@@ -61,6 +61,7 @@ constexpr ReasonOf kReasons[] = {
     {kNoSourceFolder, Text::ReasonNoSourceFolder, "no-source-folder"},
     {kNoOutputFolder, Text::ReasonNoOutputFolder, "no-output-folder"},
     {kSourceFolderGone, Text::ReasonNotFound, "source-folder-gone"},
+    {kFragmentReadOnly, Text::ReasonFragmentReadOnly, "fragment-read-only"},
 };
 
 }  // namespace

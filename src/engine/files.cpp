@@ -230,10 +230,11 @@ int SysFiles::CreateNamedTemp(const std::string& dir, const char* suffix, Temp& 
   return EEXIST;
 }
 
-// Copies src into a new temporary file in `dir`. On failure nothing is left.
-int SysFiles::CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp) {
+// Copies src into a new temporary file in `dir`; `info` gets what src was
+// when opened. On failure nothing is left.
+int SysFiles::CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp,
+                         FileInfo& info) {
   Handle in = kNoHandle;
-  FileInfo info;
   if (int err = OpenRegular(src, in, info)) return err;
   Closer close_in(sys_, in);
 
@@ -463,7 +464,8 @@ int SysFiles::Copy(const std::string& src, const std::string& dst) {
   if (err != ENOENT) return Explain(err, dir);
 
   Temp temp;
-  if ((err = CopyToTemp(src, dir, false, temp))) return Explain(err, dir);
+  FileInfo fragment;
+  if ((err = CopyToTemp(src, dir, false, temp, fragment))) return Explain(err, dir);
   err = PlaceTemp(temp, dst);
   if (err) {
     DiscardTemp(temp);
@@ -471,6 +473,8 @@ int SysFiles::Copy(const std::string& src, const std::string& dst) {
     // this very copy.
     return err == EEXIST ? CompareWithExisting(src, dst) : Explain(err, dir);
   }
+  // The output is whole and in place: a mark that fails does not undo that.
+  sys_.MarkOutput(dst, fragment);
   return 0;
 }
 
@@ -481,6 +485,7 @@ int SysFiles::Move(const std::string& src, const std::string& dst) {
   const std::string dir = DirOf(dst);
 
   int err = PlaceNoReplace(src, dst);
+  if (err == 0) sys_.MarkOutput(dst, info);
   if (err != EXDEV) return Explain(err, dir);
 
   // Another file system: copy, flush, place without replacing, then remove
@@ -488,20 +493,25 @@ int SysFiles::Move(const std::string& src, const std::string& dst) {
   FileInfo existing;
   if (sys_.Stat(dst, false, existing) == 0) return EEXIST;  // spare copying a large file for nothing
   Temp temp;
-  if ((err = CopyToTemp(src, dir, true, temp))) return Explain(err, dir);
+  if ((err = CopyToTemp(src, dir, true, temp, info))) return Explain(err, dir);
   err = PlaceTemp(temp, dst);
   if (err) {
     DiscardTemp(temp);
     return Explain(err, dir);
   }
   // The copy's name must be durable before the fragment goes; where it may
-  // not be, the copy is taken back and the fragment stays.
+  // not be, the copy is taken back and the fragment stays. The copy is
+  // marked only once the fragment is gone: a read-only copy could not be
+  // taken back.
   err = sys_.FlushFolder(dir);
   if (!err) err = sys_.Remove(src);
   if (err) {
     sys_.Remove(dst);
-    return err;
+    // Windows refuses to delete a read-only file, which "access denied"
+    // alone does not tell.
+    return err == EACCES && info.read_only ? kFragmentReadOnly : err;
   }
+  sys_.MarkOutput(dst, info);
   return 0;
 }
 

@@ -20,6 +20,9 @@
 //    then, so a killed run leaves nothing; elsewhere it is named
 //    ".orvik-*.tmp" and locked while written, and RemoveStaleTemps removes
 //    those that no live writer holds.
+//  - An output file is never hidden nor a system file (Windows), whichever
+//    way it got there, so that Explorer shows it; it is read-only when the
+//    fragment was (Sys::MarkOutput).
 //  - Every failure comes back as an errno value or one of the reasons
 //    below, so the run can say why.
 #pragma once
@@ -49,6 +52,10 @@ enum : int {
   kNoSourceFolder = -101,       // the source folder field is empty
   kNoOutputFolder = -102,       // the output folder field is empty
   kSourceFolderGone = -103,     // the source folder vanished during the run
+  // A move to another volume copied the fragment but cannot remove it: it
+  // is read-only (Windows refuses to delete such a file). The copy is taken
+  // back and the fragment stays as it was.
+  kFragmentReadOnly = -104,
 };
 
 class FileServices {
@@ -138,7 +145,8 @@ class SysFiles : public FileServices {
   int OpenRegular(const std::string& path, Handle& h, FileInfo& info);
   int CreateTemp(const std::string& dir, Temp& temp);
   int CreateNamedTemp(const std::string& dir, const char* suffix, Temp& temp);
-  int CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp);
+  int CopyToTemp(const std::string& src, const std::string& dir, bool flush, Temp& temp,
+                 FileInfo& info);
   int PlaceTemp(Temp& temp, const std::string& dst);
   void DiscardTemp(Temp& temp);
   int PlaceNoReplace(const std::string& from, const std::string& to);

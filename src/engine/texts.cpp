@@ -64,6 +64,7 @@ constexpr Entry kTable[] = {
     {Text::ProgressScan, "Tiefensuche ", "deep scan "},
     {Text::ProgressCopy, "Kopieren ", "copy "},
     {Text::ProgressMove, "Verschieben ", "move "},
+    {Text::PressKeyToClose, "Zum Schließen eine Taste drücken ...", "Press a key to close ..."},
 
     {Text::SecondOpinionMark, " (zweite Meinung)", " (second opinion)"},
     {Text::SecondOpinionFailed, "Zweite Meinung fehlgeschlagen: ", "Second opinion failed: "},
@@ -116,6 +117,11 @@ constexpr Entry kTable[] = {
     {Text::ReasonNoLocks, "keine Sperren verfügbar", "no locks available"},
     {Text::ReasonStopped, "angehalten, bevor es fertig war; nichts verändert",
      "stopped before it was finished; nothing changed"},
+    {Text::ReasonFragmentReadOnly,
+     "das Fragment ist schreibgeschützt und lässt sich nicht löschen; es bleibt, wo es ist, "
+     "ohne Kopie im Ausgabeordner",
+     "the fragment is read-only and cannot be deleted; it stays where it is, with no copy in "
+     "the output folder"},
 };
 
 constexpr std::size_t kCount = static_cast<std::size_t>(Text::Count);

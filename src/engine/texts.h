@@ -66,6 +66,9 @@ enum class Text {
   ProgressScan,
   ProgressCopy,
   ProgressMove,
+  // orvik-cli.exe in a console of its own (started from Explorer): the line
+  // it waits under before the console closes.
+  PressKeyToClose,
 
   // orvik-cli --second-opinion: the mark after a per-file line whose
   // extension libmagic gave, the failure line's operation when libmagic
@@ -120,6 +123,7 @@ enum class Text {
   ReasonInterrupted,
   ReasonNoLocks,
   ReasonStopped,
+  ReasonFragmentReadOnly,
 
   Count
 };

@@ -70,6 +70,23 @@ TEST(Catalogue, FailureLineNamesFileAndReasonInTheCurrentLanguage) {
             std::string::npos);
 }
 
+// A read-only fragment that a move to another drive cannot delete: the line
+// says why, and what is left where, not just "access denied"; scripts get a
+// code of its own.
+TEST(Catalogue, ReadOnlyFragmentLineSaysWhyAndWhatIsLeft) {
+  LanguageGuard guard;
+  Language = 0;
+  EXPECT_EQ(FailureLine(FailedOp::Move, "FILE0001.CHK", kFragmentReadOnly),
+            " !! Verschieben fehlgeschlagen: FILE0001.CHK (das Fragment ist schreibgeschützt und "
+            "lässt sich nicht löschen; es bleibt, wo es ist, ohne Kopie im Ausgabeordner)");
+  Language = 1;
+  EXPECT_EQ(FailureLine(FailedOp::Move, "FILE0001.CHK", kFragmentReadOnly),
+            " !! Move failed: FILE0001.CHK (the fragment is read-only and cannot be deleted; it stays "
+            "where it is, with no copy in the output folder)");
+  EXPECT_EQ(ReasonCode(kFragmentReadOnly), "fragment-read-only");
+  EXPECT_EQ(ReasonCode(EACCES), "access-denied");
+}
+
 // A name never breaks its log line: control characters show escaped,
 // everything else (UTF-8, backslashes, blanks) as it is.
 TEST(Catalogue, NamesInLogLinesShowControlCharactersEscaped) {
@@ -98,7 +115,8 @@ TEST(Catalogue, EveryReasonTheLayersGiveIsSaidInGerman) {
   for (int err : {EEXIST, ENOENT, ENOTDIR, EISDIR, EACCES, EPERM, EROFS, ENOSPC, ENAMETOOLONG, EIO,
                   EFBIG, EILSEQ, EINVAL, EBUSY, EAGAIN, EXDEV, EMFILE, ENFILE, ENOMEM, ELOOP, EBADF,
                   ENOTEMPTY, EOPNOTSUPP, ENOSYS, ENODEV, ENXIO, ETIMEDOUT, EINTR, ENOLCK,
-                  int{kOutputFolderMissing}, int{kNoSourceFolder}, int{kNoOutputFolder}}) {
+                  int{kOutputFolderMissing}, int{kNoSourceFolder}, int{kNoOutputFolder},
+                  int{kFragmentReadOnly}}) {
     const std::string reason = Reason(err);
     EXPECT_FALSE(reason.empty()) << err;
     EXPECT_EQ(reason.find("Fehler "), std::string::npos) << err << ": " << reason;

@@ -437,7 +437,7 @@ TEST_F(CrossDeviceMove, ReadOnlyFragmentThatCannotBeRemovedStays) {
 #else
   WriteFile(*src_ / "A.CHK", "read-only fragment");
   ASSERT_TRUE(test::SetReadOnly(*src_ / "A.CHK"));
-  EXPECT_EQ(SysFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), EACCES);
+  EXPECT_EQ(SysFiles().Move(*src_ / "A.CHK", *out_ / "A.CHK.avi"), kFragmentReadOnly);
   EXPECT_EQ(ReadFile(*src_ / "A.CHK"), "read-only fragment");
   EXPECT_TRUE(Entries(out_->path()).empty());
 

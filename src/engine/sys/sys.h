@@ -40,6 +40,9 @@ struct FileInfo {
   // the same pair are the same file.
   std::uint64_t device = 0;
   std::uint64_t id = 0;
+  // Windows' read-only mark, which also refuses the file's removal. POSIX
+  // files have none: their permission bits never stop a removal.
+  bool read_only = false;
 };
 
 class Sys {
@@ -95,6 +98,11 @@ class Sys {
   virtual int MakeFolder(const std::string& path) = 0;
   // Makes the entries of `dir` (names created or removed) durable.
   virtual int FlushFolder(const std::string& dir) = 0;
+  // Gives a file just placed as output the marks it should show, whichever
+  // way it got there: on Windows never Hidden or System (a salvaged file
+  // must be seen), read-only as the fragment was (`fragment`, as Stat saw
+  // it before). Nothing where files carry no such marks.
+  virtual int MarkOutput(const std::string& path, const FileInfo& fragment) = 0;
 
   // A text that tells this process from the others running now, for names
   // of temporary files.

@@ -151,6 +151,10 @@ int PosixSys::FlushFolder(const std::string& dir) {
   return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP ? 0 : err;
 }
 
+// A POSIX file has no hidden or read-only mark of its own: a dot name hides
+// it, and the output keeps the fragment's name.
+int PosixSys::MarkOutput(const std::string&, const FileInfo&) { return 0; }
+
 std::string PosixSys::ProcessTag() { return std::to_string(::getpid()); }
 
 std::string JoinPath(std::string_view folder, std::string_view name) {

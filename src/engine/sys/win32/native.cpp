@@ -319,6 +319,23 @@ int Delete(const std::string& path) {
   return DeleteFileW(native.c_str()) ? 0 : LastErrno();
 }
 
+int SetOutputAttributes(const std::string& path, bool read_only) {
+  std::wstring native;
+  if (int err = NativePath(path, native)) return err;
+  const DWORD now = GetFileAttributesW(native.c_str());
+  if (now == INVALID_FILE_ATTRIBUTES) return LastErrno();
+  // The attributes SetFileAttributesW takes; the others (folder, reparse
+  // point, compressed...) are the file system's to report.
+  constexpr DWORD kSettable = FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                              FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                              FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY;
+  constexpr DWORD kDecided = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_READONLY;
+  DWORD want = now & kSettable & ~kDecided;
+  if (read_only) want |= FILE_ATTRIBUTE_READONLY;
+  if (want == (now & kSettable)) return 0;
+  return SetFileAttributesW(native.c_str(), want ? want : FILE_ATTRIBUTE_NORMAL) ? 0 : LastErrno();
+}
+
 int MoveNoReplace(const std::string& from, const std::string& to) {
   std::wstring native_from, native_to;
   if (int err = NativePath(from, native_from)) return err;

@@ -87,6 +87,10 @@ int OpenRead(const std::string& path, File& file);
 int CreateNew(const std::string& path, File& file);
 // Removes a file. A read-only file is refused (EACCES) and stays as it is.
 int Delete(const std::string& path);
+// Makes a file show in Explorer as an output file should: Hidden and System
+// cleared (a salvaged file that keeps them is invisible), read-only exactly
+// when `read_only`; every other attribute as the file system gave it.
+int SetOutputAttributes(const std::string& path, bool read_only);
 // Renames from -> to, never replacing anything at `to` (EEXIST), with the
 // change written through before it returns. EXDEV when the two are on
 // different volumes: the caller then copies, flushes and deletes.

@@ -27,6 +27,7 @@ int Fill(HANDLE h, FileInfo& info) {
   info.size = static_cast<std::int64_t>((std::uint64_t{bi.nFileSizeHigh} << 32) | bi.nFileSizeLow);
   info.device = bi.dwVolumeSerialNumber;
   info.id = (std::uint64_t{bi.nFileIndexHigh} << 32) | bi.nFileIndexLow;
+  info.read_only = (bi.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (GetFileType(h) != FILE_TYPE_DISK) {
     info.kind = FileInfo::Kind::Other;
     return 0;
@@ -160,6 +161,10 @@ int Win32Sys::FlushFolder(const std::string& dir) {
   const int err = FlushFileBuffers(h) ? 0 : LastErrno();
   CloseHandle(h);
   return err == EACCES || err == EINVAL || err == EOPNOTSUPP || err == EBADF ? 0 : err;
+}
+
+int Win32Sys::MarkOutput(const std::string& path, const FileInfo& fragment) {
+  return win32::SetOutputAttributes(path, fragment.read_only);
 }
 
 std::string Win32Sys::ProcessTag() { return std::to_string(GetCurrentProcessId()); }

@@ -32,6 +32,7 @@ class Win32Sys : public Sys {
   int Remove(const std::string& path) override;
   int MakeFolder(const std::string& path) override;
   int FlushFolder(const std::string& dir) override;
+  int MarkOutput(const std::string& path, const FileInfo& fragment) override;
   std::string ProcessTag() override;
 };
 
