@@ -15,11 +15,6 @@ TfrmInfo* frmInfo = nullptr;
 
 TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
   ui->setupUi(this);
-  // A dialog's frame: a title and a close button, no minimise or maximise
-  // button and no sizing, since nothing in the window follows its size.
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-  setFixedSize(size());
 
   // English only: the window does not follow the interface language.
   const auto words = [](orvik::Text text) {

@@ -15,10 +15,9 @@ TfrmInfo* frmInfo = nullptr;
 
 namespace {
 
-// A dialog's frame: a caption with the close box only, and no sizing, since
-// nothing in the window follows its size.
-constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-constexpr DWORD kExStyle = WS_EX_CONTROLPARENT | WS_EX_DLGMODALFRAME;
+// A normal sizeable window, like the main one; nothing in it follows its size.
+constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr int kClientWidth = 264;
 constexpr int kClientHeight = 333;
 

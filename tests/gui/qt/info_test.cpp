@@ -155,31 +155,6 @@ class InfoTest : public QObject {
     frmInfo->resize(264, 333);
   }
 
-  void frame() {
-    // A dialog's frame: a title and a close button; no minimise or maximise
-    // button, and the window cannot be sized.
-    const Qt::WindowFlags flags = frmInfo->windowFlags();
-    QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
-    const struct {
-      Qt::WindowType hint;
-      bool want;
-      const char* what;
-    } kHints[] = {
-        {Qt::CustomizeWindowHint, true, "own choice of buttons"},
-        {Qt::WindowTitleHint, true, "title"},
-        {Qt::WindowCloseButtonHint, true, "close button"},
-        {Qt::WindowMinimizeButtonHint, false, "minimise button"},
-        {Qt::WindowMaximizeButtonHint, false, "maximise button"},
-        {Qt::WindowContextHelpButtonHint, false, "help button"},
-    };
-    for (const auto& h : kHints) QVERIFY2(flags.testFlag(h.hint) == h.want, h.what);
-    QCOMPARE(frmInfo->minimumSize(), QSize(264, 333));
-    QCOMPARE(frmInfo->maximumSize(), QSize(264, 333));
-    frmInfo->show();
-    frmInfo->resize(400, 500);
-    QCOMPARE(frmInfo->size(), QSize(264, 333));
-  }
-
   void looks() {
     frmInfo->show();
     auto* title = control<QLabel>("Label1");

@@ -118,28 +118,12 @@ TEST_F(AboutWindow, TextsAndPlaces) {
   EXPECT_EQ(title.lfWeight, FW_BOLD);
   EXPECT_EQ(title.lfHeight, -S(h, 27));
 
-  // A dialog's frame: caption and close box; no sizing border, no minimise
-  // or maximise box. Sized by a program anyway, nothing moves or stretches.
-  const LONG style = GetWindowLongW(h, GWL_STYLE);
-  const LONG ex_style = GetWindowLongW(h, GWL_EXSTYLE);
-  const struct {
-    const char* what;
-    bool set;
-    bool want;
-  } kFrame[] = {
-      {"caption", (style & WS_CAPTION) == WS_CAPTION, true},
-      {"close box", (style & WS_SYSMENU) != 0, true},
-      {"dialog frame", (ex_style & WS_EX_DLGMODALFRAME) != 0, true},
-      {"sizing border", (style & WS_THICKFRAME) != 0, false},
-      {"minimise box", (style & WS_MINIMIZEBOX) != 0, false},
-      {"maximise box", (style & WS_MAXIMIZEBOX) != 0, false},
-      {"child", (style & WS_CHILD) != 0, false},
-  };
-  for (const auto& bit : kFrame) EXPECT_EQ(bit.set, bit.want) << bit.what;
+  // Sizeable, but nothing moves or stretches with the window.
   const RECT ok = Geometry(InfoControl(*frmInfo, "Button1"));
   RECT frame;
   GetWindowRect(h, &frame);
   SetWindowPos(h, nullptr, 0, 0, S(h, 400), S(h, 500), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  EXPECT_TRUE(GetWindowLongW(h, GWL_STYLE) & WS_THICKFRAME);
   const RECT after = Geometry(InfoControl(*frmInfo, "Button1"));
   EXPECT_TRUE(EqualRect(&ok, &after));
   SetWindowPos(h, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
