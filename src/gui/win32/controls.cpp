@@ -188,10 +188,19 @@ bool Label::Create(HWND parent, int id, bool link) {
 void Label::SetLook(HFONT font, COLORREF colour) {
   own_font_ = font;
   colour_ = colour;
+  Refit();
   InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
+void Label::Refit() {
+  if (fits_) FitToText(max_width_);
+}
+
 void Label::FitToText(int max_width) {
+  // A size measured in one font and drawn in another cuts the text off:
+  // the label measures again whenever its text or font changes.
+  fits_ = true;
+  max_width_ = max_width;
   const std::wstring text = WindowText(hwnd());
   HDC dc = GetDC(hwnd());
   HGDIOBJ old = SelectObject(dc, Font() ? Font() : GetStockObject(DEFAULT_GUI_FONT));
@@ -228,12 +237,14 @@ LRESULT Label::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       return 1;
     case WM_SETFONT:
       font_ = reinterpret_cast<HFONT>(wparam);
+      Refit();
       if (LOWORD(lparam)) InvalidateRect(hwnd(), nullptr, TRUE);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(Font());
     case WM_SETTEXT: {
       const LRESULT result = Default(msg, wparam, lparam);
+      Refit();
       InvalidateRect(hwnd(), nullptr, TRUE);
       return result;
     }

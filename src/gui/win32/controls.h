@@ -59,7 +59,8 @@ class Label : public Window {
   // system's text colour. The font stays the caller's.
   void SetLook(HFONT font, COLORREF colour);
   // Takes the size of its text, wrapped at `max_width` when that is given;
-  // its top left corner stays.
+  // its top left corner stays. From then on it fits its text again
+  // whenever its text, font or look changes.
   void FitToText(int max_width = 0);
 
  protected:
@@ -68,8 +69,11 @@ class Label : public Window {
  private:
   HFONT Font() const { return own_font_ ? own_font_ : font_; }
   void Paint();
+  void Refit();
   bool link_ = false;
   bool pressed_ = false;
+  bool fits_ = false;  // FitToText was called: keep fitting
+  int max_width_ = 0;
   HFONT font_ = nullptr;      // set by WM_SETFONT
   HFONT own_font_ = nullptr;  // set by SetLook
   COLORREF colour_ = CLR_INVALID;

@@ -15,7 +15,9 @@ TfrmInfo* frmInfo = nullptr;
 
 namespace {
 
+// A normal sizeable window, like the main one; nothing in it follows its size.
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
 constexpr int kClientWidth = 264;
 constexpr int kClientHeight = 333;
 
@@ -45,7 +47,7 @@ TfrmInfo::~TfrmInfo() {
 }
 
 bool TfrmInfo::Create(HWND owner) {
-  if (!Window::Create(L"OrvikInfo", WS_EX_CONTROLPARENT, kStyle, English(Text::AboutCaption).c_str(),
+  if (!Window::Create(L"OrvikInfo", kExStyle, kStyle, English(Text::AboutCaption).c_str(),
                       CW_USEDEFAULT, CW_USEDEFAULT, kClientWidth, kClientHeight, owner, nullptr, 0,
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)))
     return false;
@@ -98,7 +100,7 @@ void TfrmInfo::ApplyDpi(UINT dpi) {
   place(button1_, S(176), S(296), S(75), S(25));
 
   RECT client{0, 0, S(kClientWidth), S(kClientHeight)};
-  const RECT outer = OuterRect(client, kStyle, false, WS_EX_CONTROLPARENT, dpi);
+  const RECT outer = OuterRect(client, kStyle, false, kExStyle, dpi);
   SetWindowPos(hwnd(), nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
                SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }

@@ -176,6 +176,9 @@ void TfrmMain::Layout() {
   // The status bar sizes itself to the window's bottom edge.
   SendMessageW(status_bar1_, SB_SETMINHEIGHT, S(kStatusHeight) - 2 * GetSystemMetrics(SM_CYBORDER), 0);
   SendMessageW(status_bar1_, WM_SIZE, 0, 0);
+  // The bar repaints only what a wider window uncovers; its size grip would
+  // stay drawn at the old right end.
+  InvalidateRect(status_bar1_, nullptr, TRUE);
   RECT status;
   GetWindowRect(status_bar1_, &status);
   const int status_top = client.bottom - (status.bottom - status.top);

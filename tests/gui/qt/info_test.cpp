@@ -75,6 +75,8 @@ class InfoTest : public QObject {
     const QPoint off = frmInfo->frameGeometry().center() - screen.center();
     QVERIFY2(qAbs(off.x()) <= 1 && qAbs(off.y()) <= 1,
              qPrintable(QString("window centre is off by %1, %2").arg(off.x()).arg(off.y())));
+    // Wholly inside the screen's free area, at any scale.
+    QVERIFY(screen.contains(frmInfo->frameGeometry()));
   }
 
  private slots:

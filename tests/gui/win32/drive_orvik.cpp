@@ -13,8 +13,9 @@
 //       dropped onto it, prints the source field's text and closes it
 //   drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]
 //       shows main-de, main-en, about-en, about-de, the English flag's
-//       tooltip and the folder picker of the source field (after a Copy run
-//       over the folders, if given); before each it prints "shot NAME" and
+//       tooltip, the folder picker of the source field and main-maximised
+//       (after a Copy run over the folders, if given); before each it
+//       prints "shot NAME" and
 //       waits for a line on stdin, so that a script can take the picture
 #include <windows.h>
 
@@ -239,6 +240,10 @@ int wmain(int argc, wchar_t** argv) {
       PostMessageW(picker, WM_COMMAND, IDCANCEL, 0);
       Sleep(500);
     }
+    // Maximised: the status bar and its size grip reach the right edge.
+    ShowWindow(program.main, SW_MAXIMIZE);
+    Shot("main-maximised");
+    ShowWindow(program.main, SW_RESTORE);
     return Finish(program);
   }
   std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]\n"

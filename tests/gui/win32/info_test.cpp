@@ -210,7 +210,10 @@ TEST_F(AboutWindow, OkEndsTheModalShowingAndTheNextIsCentredAgain) {
     GetMonitorInfoW(MonitorFromWindow(frmInfo->hwnd(), MONITOR_DEFAULTTOPRIMARY), &monitor);
     const int dx = (frame.left + frame.right) / 2 - (monitor.rcWork.left + monitor.rcWork.right) / 2;
     const int dy = (frame.top + frame.bottom) / 2 - (monitor.rcWork.top + monitor.rcWork.bottom) / 2;
-    return std::abs(dx) <= 1 && std::abs(dy) <= 1;
+    // Wholly inside the work area too, at any DPI the screen has.
+    RECT inside;
+    const bool within = IntersectRect(&inside, &frame, &monitor.rcWork) && EqualRect(&inside, &frame);
+    return within && std::abs(dx) <= 1 && std::abs(dy) <= 1;
   };
   for (int showing = 0; showing < 2; ++showing) {
     bool was_modal = false, owner_disabled = false, was_centred = false;

@@ -795,6 +795,56 @@ TEST_F(MainWindow, ResizingGrowsOnlyTheLog) {
   }
 }
 
+// The status bar, size grip and all, follows every change of the window's
+// size: maximised, restored, and sized by hand.
+TEST_F(MainWindow, StatusBarFollowsTheWindowsSize) {
+  TfrmMain w;
+  Open(w);
+  HWND h = w.hwnd();
+  const struct {
+    const char* what;
+    std::function<void()> act;
+  } kSteps[] = {
+      {"maximised", [h] { ShowWindow(h, SW_MAXIMIZE); }},
+      {"restored", [h] { ShowWindow(h, SW_RESTORE); }},
+      {"maximised again", [h] { ShowWindow(h, SW_MAXIMIZE); }},
+      {"restored again", [h] { ShowWindow(h, SW_RESTORE); }},
+      {"wider", [h] {
+         RECT frame;
+         GetWindowRect(h, &frame);
+         SetWindowPos(h, nullptr, 0, 0, frame.right - frame.left + 120, frame.bottom - frame.top + 80,
+                      SWP_NOMOVE | SWP_NOZORDER);
+       }},
+  };
+  RECT first;
+  GetClientRect(h, &first);
+  for (const auto& step : kSteps) {
+    // Drawn up to date first, so that each step shows what it invalidates.
+    RedrawWindow(h, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    step.act();
+    RECT client;
+    GetClientRect(h, &client);
+    const RECT status = Geometry(MainControl(w, "StatusBar1"));
+    EXPECT_EQ(status.left, 0) << step.what;
+    EXPECT_EQ(status.right, client.right) << step.what;
+    EXPECT_EQ(status.bottom, client.bottom) << step.what;
+    // All of it is to be drawn anew, not only the part that was uncovered:
+    // else the size grip stays where the bar's old right end was.
+    HWND bar = MainControl(w, "StatusBar1");
+    RECT bar_client;
+    GetClientRect(bar, &bar_client);
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    GetUpdateRgn(bar, region, FALSE);
+    HRGN whole = CreateRectRgnIndirect(&bar_client);
+    EXPECT_TRUE(EqualRgn(region, whole)) << step.what;
+    DeleteObject(whole);
+    DeleteObject(region);
+    if (std::string_view(step.what).starts_with("maximised")) {
+      EXPECT_GT(client.right, first.right) << step.what;
+    }
+  }
+}
+
 TEST_F(MainWindow, FocusOrder) {
   TfrmMain w;
   Open(w);
