@@ -1,6 +1,7 @@
 #include "drawings.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -24,7 +26,7 @@ QImage blank(int width, int height)
 // Draws text so that its ink (not its line box) is centred in `box`, with
 // the baseline on a whole pixel so that horizontal strokes stay sharp.
 void drawCentredText(QPainter &painter, const QString &text, const QFont &font,
-                     const QRectF &box, const QColor &colour, const QColor &shadow = {})
+                     const QRectF &box, const QColor &colour, const QColor &shadow = {}, int shadowDrop = 1)
 {
     const QFontMetricsF metrics(font, painter.device());
     const QRectF ink = metrics.tightBoundingRect(text);
@@ -33,7 +35,7 @@ void drawCentredText(QPainter &painter, const QString &text, const QFont &font,
     painter.setFont(font);
     if (shadow.isValid()) {
         painter.setPen(shadow);
-        painter.drawText(origin + QPointF(0, 1), text);
+        painter.drawText(origin + QPointF(0, shadowDrop), text);
     }
     painter.setPen(colour);
     painter.drawText(origin, text);
@@ -57,24 +59,81 @@ QFont fittingFont(const QString &family, const QString &text, int maxPixels, qre
 
 } // namespace
 
-QImage drawGermanFlag()
+QSize scaledSize(QSize size, double scale)
 {
-    QImage image(25, 16, QImage::Format_ARGB32);
+    return {qRound(size.width() * scale), qRound(size.height() * scale)};
+}
+
+QString scaledFileName(const QString &name, double scale)
+{
+    if (scale == 1.0)
+        return name + QStringLiteral(".png");
+    return name + QStringLiteral("@%1x.png").arg(scale);
+}
+
+BadgeFonts loadBadgeFonts()
+{
+    // From the Debian package fonts-liberation; loaded by path so that the
+    // lettering does not depend on what fontconfig prefers on this machine.
+    const auto load = [](const char *file) -> QString {
+        const QString path = QStringLiteral("/usr/share/fonts/truetype/liberation/") + QLatin1String(file);
+        const QStringList families =
+            QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
+        if (families.isEmpty()) {
+            std::fprintf(stderr, "cannot load %s (package fonts-liberation)\n", qPrintable(path));
+            return {};
+        }
+        return families.first();
+    };
+    return {load("LiberationSans-Bold.ttf"), load("LiberationSansNarrow-Bold.ttf")};
+}
+
+QImage drawGermanFlag(double scale)
+{
+    const QSize size = scaledSize({25, 16}, scale);
+    // The frame a whole number of pixels; the bands share the inside 4:5:5,
+    // each on whole rows.
+    const int frame = qRound(scale);
+    const int width = size.width() - 2 * frame;
+    const int inside = size.height() - 2 * frame;
+    const int redTop = frame + qRound(inside * 4 / 14.0);
+    const int goldTop = frame + qRound(inside * 9 / 14.0);
+
+    QImage image(size, QImage::Format_ARGB32);
     image.fill(QColor(0x1f, 0x4e, 0xa8)); // the frame
     QPainter painter(&image);
-    painter.fillRect(1, 1, 23, 4, QColor(0x00, 0x00, 0x00));
-    painter.fillRect(1, 5, 23, 5, QColor(0xdd, 0x00, 0x00));
-    painter.fillRect(1, 10, 23, 5, QColor(0xff, 0xce, 0x00));
+    painter.fillRect(frame, frame, width, redTop - frame, QColor(0x00, 0x00, 0x00));
+    painter.fillRect(frame, redTop, width, goldTop - redTop, QColor(0xdd, 0x00, 0x00));
+    painter.fillRect(frame, goldTop, width, frame + inside - goldTop, QColor(0xff, 0xce, 0x00));
     return image;
 }
 
-QImage drawUnionFlag()
+namespace {
+
+// The whole number of pixels nearest `ideal` that lies centred in `total`
+// pixels, that is, has the same parity.
+int centredWidth(int total, double ideal)
 {
-    constexpr int width = 31;
-    constexpr int height = 16;
+    int width = qRound(ideal);
+    if ((total - width) % 2 != 0)
+        width += ideal > width ? 1 : -1;
+    return width;
+}
+
+} // namespace
+
+QImage drawUnionFlag(double scale)
+{
+    const QSize size = scaledSize({31, 16}, scale);
+    const int width = size.width();
+    const int height = size.height();
     const QColor blue(0x01, 0x21, 0x69);
     const QColor red(0xc8, 0x10, 0x2e);
     const QColor white(0xff, 0xff, 0xff);
+
+    // The red saltire is a little wider than true at 1x so that it still
+    // shows at about one pixel; from 1.5x on it is true.
+    const double redSaltire = std::max(2.0, 2.4 / scale);
 
     // The saltires, sampled on a fine grid per pixel. Geometry in the flag's
     // own units (60 x 30, origin in the centre): the white saltire is 6 units
@@ -89,12 +148,10 @@ QImage drawUnionFlag()
         if (std::abs(d) >= 3.0)
             return blue;
         const double side = (u < 0) ? d : -d; // red lies at 0..2 on this side
-        // The red band is a little wider than true so that it still shows
-        // at about one pixel.
-        return (side > 0 && side < 2.4) ? red : white;
+        return (side > 0 && side < redSaltire) ? red : white;
     };
 
-    QImage image(width, height, QImage::Format_ARGB32);
+    QImage image(size, QImage::Format_ARGB32);
     constexpr int samples = 8;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -112,122 +169,167 @@ QImage drawUnionFlag()
         }
     }
 
-    // St George's cross on whole pixels: at this size a blurred cross reads
-    // as a smudge. Red 4 rows and 3 columns, each with a one-pixel white border.
+    // St George's cross on whole pixels, centred: a blurred cross reads as a
+    // smudge. Red 6 units wide with a white border of 2 units, each at least
+    // a pixel (at 1x: red 4 rows and 3 columns, white one pixel around).
+    const int redRows = centredWidth(height, 6.0 * height / 30);
+    const int redColumns = centredWidth(width, 6.0 * width / 60);
+    const int whiteRows = redRows + 2 * std::max(1, qRound(2.0 * height / 30));
+    const int whiteColumns = redColumns + 2 * std::max(1, qRound(2.0 * width / 60));
     QPainter painter(&image);
-    painter.fillRect(0, 5, width, 6, white);
-    painter.fillRect(13, 0, 5, height, white);
-    painter.fillRect(0, 6, width, 4, red);
-    painter.fillRect(14, 0, 3, height, red);
+    painter.fillRect(0, (height - whiteRows) / 2, width, whiteRows, white);
+    painter.fillRect((width - whiteColumns) / 2, 0, whiteColumns, height, white);
+    painter.fillRect(0, (height - redRows) / 2, width, redRows, red);
+    painter.fillRect((width - redColumns) / 2, 0, redColumns, height, red);
     return image;
 }
 
-QImage drawSocialBadge(const BadgeFonts &fonts)
+QImage drawSocialBadge(const BadgeFonts &fonts, double scale)
 {
-    QImage image = blank(61, 23);
+    const QSize size = scaledSize({61, 23}, scale);
+    QImage image = blank(size.width(), size.height());
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
-    const QRectF shape(0.5, 0.5, 60, 22); // strokes on pixel centres
-    QLinearGradient fill(0, 0, 0, 23);
+    // The outline a whole number of pixels wide, on whole pixels.
+    const int line = qRound(scale);
+    const QRectF shape(line / 2.0, line / 2.0, size.width() - line, size.height() - line);
+    QLinearGradient fill(0, 0, 0, size.height());
     fill.setColorAt(0, QColor(0x7a, 0xca, 0xf8));
     fill.setColorAt(1, QColor(0x3b, 0xa3, 0xea));
     painter.setBrush(fill);
-    painter.setPen(QPen(QColor(0x2a, 0x8c, 0xd4), 1));
-    painter.drawRoundedRect(shape, 5, 5);
+    painter.setPen(QPen(QColor(0x2a, 0x8c, 0xd4), line));
+    painter.drawRoundedRect(shape, 5 * scale, 5 * scale);
 
     const QString text = QStringLiteral("twitter");
-    const QFont font = fittingFont(fonts.bold, text, 16, 49, &image);
-    drawCentredText(painter, text, font, QRectF(0, 0, 61, 23), Qt::white,
-                    QColor(0x10, 0x60, 0xa0, 110));
+    const QFont font = fittingFont(fonts.bold, text, qRound(16 * scale), 49 * scale, &image);
+    drawCentredText(painter, text, font, QRectF(QPointF(0, 0), size), Qt::white,
+                    QColor(0x10, 0x60, 0xa0, 110), line);
     painter.end();
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-QImage drawBlogBadge(const BadgeFonts &fonts)
+QImage drawBlogBadge(const BadgeFonts &fonts, double scale)
 {
-    QImage image = blank(70, 26);
+    const QSize size = scaledSize({70, 26}, scale);
+    QImage image = blank(size.width(), size.height());
     QPainter painter(&image);
     painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
 
-    QLinearGradient background(0, 0, 0, 26);
+    QLinearGradient background(0, 0, 0, size.height());
     background.setColorAt(0, QColor(0x2c, 0x4a, 0x80));
     background.setColorAt(1, QColor(0x17, 0x2c, 0x55));
     painter.fillRect(image.rect(), background);
 
-    const QRectF square(3, 3, 20, 20);
-    QLinearGradient orange(0, 3, 0, 23);
+    // The logo's square on whole pixels, as far from the left as from the top.
+    const int side = qRound(20 * scale);
+    const int margin = (size.height() - side) / 2;
+    const QRectF square(margin, margin, side, side);
+    QLinearGradient orange(0, margin, 0, margin + side);
     orange.setColorAt(0, QColor(0xff, 0xa0, 0x30));
     orange.setColorAt(1, QColor(0xf0, 0x70, 0x00));
     painter.setPen(Qt::NoPen);
     painter.setBrush(orange);
-    painter.drawRoundedRect(square, 3, 3);
+    painter.drawRoundedRect(square, 3 * scale, 3 * scale);
 
     const QString letter = QStringLiteral("B");
-    drawCentredText(painter, letter, fittingFont(fonts.bold, letter, 15, 12, &image), square,
-                    Qt::white);
+    drawCentredText(painter, letter, fittingFont(fonts.bold, letter, qRound(15 * scale), 12 * scale, &image),
+                    square, Qt::white);
 
     const QString name = QStringLiteral("blogger");
-    const QRectF nameBox(25, 0, 43, 26);
-    drawCentredText(painter, name, fittingFont(fonts.narrowBold, name, 13, nameBox.width(), &image),
-                    nameBox, Qt::white);
+    const QRectF nameBox(qRound(25 * scale), 0, qRound(43 * scale), size.height());
+    drawCentredText(painter, name,
+                    fittingFont(fonts.narrowBold, name, qRound(13 * scale), nameBox.width(), &image), nameBox,
+                    Qt::white);
     painter.end();
     return image.convertToFormat(QImage::Format_RGB888);
 }
 
-QImage drawFolder()
+QImage drawFolder(double scale)
 {
-    // Drawn pixel by pixel: at 16 x 16 every edge must sit on a whole pixel.
+    // Drawn pixel by pixel: every edge must sit on a whole pixel. The shape
+    // is given on a grid of 16 (at 1x one unit a pixel) and each edge is
+    // rounded to a whole pixel, measured from the nearer side so that the
+    // margins match; outlines and edge lines stay one pixel at every scale.
+    // At 1x:
     //   o outline, b back and tab, t top edge of the front, f front (shaded
     //   top to bottom), s bottom edge of the front, . transparent
-    static constexpr std::array<const char *, 16> rows = {
-        "................",
-        "................",
-        "..ooooo.........",
-        ".obbbbbo........",
-        ".obbbbbbooooooo.",
-        ".obbbbbbbbbbbbo.",
-        ".otttttttttttto.",
-        ".offffffffffffo.",
-        ".offffffffffffo.",
-        ".offffffffffffo.",
-        ".offffffffffffo.",
-        ".offffffffffffo.",
-        ".offffffffffffo.",
-        ".osssssssssssso.",
-        "..oooooooooooo..",
-        "................",
+    //     ................
+    //     ................
+    //     ..ooooo.........   tab from 1 to 8, from row 2
+    //     .obbbbbo........
+    //     .obbbbbbooooooo.   back from 1 to 15, from row 4
+    //     .obbbbbbbbbbbbo.
+    //     .otttttttttttto.   front from row 6
+    //     .offffffffffffo.
+    //     ...
+    //     .osssssssssssso.
+    //     ..oooooooooooo..   to row 15, corners cut
+    //     ................
+    const int size = qRound(16 * scale);
+    const auto near = [&](int unit) { return qRound(unit * scale); };
+    const auto far = [&](int unit) { return size - qRound((16 - unit) * scale); };
+    const int left = near(1), right = far(15), bottom = far(15);
+    const int tabTop = near(2), tabRight = near(8), backTop = near(4), front = near(6);
+    const int corner = qRound(scale); // cut diagonally: pixels nearer a corner than this
+
+    const auto inside = [&](int x, int y) {
+        const bool tab = x >= left && x < tabRight && y >= tabTop && y < bottom;
+        const bool back = x >= left && x < right && y >= backTop && y < bottom;
+        if (!tab && !back)
+            return false;
+        const auto cut = [&](int dx, int dy) { return dx >= 0 && dy >= 0 && dx + dy < corner; };
+        return !cut(x - left, y - tabTop) && !cut(tabRight - 1 - x, y - tabTop) &&
+               !cut(x - left, bottom - 1 - y) && !cut(right - 1 - x, bottom - 1 - y);
     };
+
     const QColor outline(0x9c, 0x6b, 0x10);
     const QColor back(0xe3, 0xa8, 0x2b);
     const QColor topEdge(0xff, 0xf1, 0xb8);
     const QColor frontTop(0xff, 0xdc, 0x6a);
     const QColor frontBottom(0xf6, 0xc2, 0x3e);
     const QColor bottomEdge(0xe0, 0xa8, 0x30);
+    // The shaded rows of the front: below its top edge, above its bottom edge.
+    const int shadeFirst = front + 1, shadeLast = bottom - 3;
 
-    QImage image(16, 16, QImage::Format_ARGB32);
+    QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            if (!inside(x, y))
+                continue;
             QColor c;
-            switch (rows[y][x]) {
-            case 'o': c = outline; break;
-            case 'b': c = back; break;
-            case 't': c = topEdge; break;
-            case 's': c = bottomEdge; break;
-            case 'f': {
-                const double t = (y - 7) / 5.0;
+            if (!inside(x - 1, y) || !inside(x + 1, y) || !inside(x, y - 1) || !inside(x, y + 1)) {
+                c = outline;
+            } else if (y < front) {
+                c = back;
+            } else if (y == front) {
+                c = topEdge;
+            } else if (y == bottom - 2) {
+                c = bottomEdge;
+            } else {
+                const double t = double(y - shadeFirst) / (shadeLast - shadeFirst);
                 c = QColor::fromRgbF(float(frontTop.redF() + t * (frontBottom.redF() - frontTop.redF())),
                                      float(frontTop.greenF() + t * (frontBottom.greenF() - frontTop.greenF())),
                                      float(frontTop.blueF() + t * (frontBottom.blueF() - frontTop.blueF())));
-                break;
-            }
-            default: continue;
             }
             image.setPixelColor(x, y, c);
         }
     }
     return image;
+}
+
+QList<PictureFile> drawButtonPictures(const BadgeFonts &fonts)
+{
+    QList<PictureFile> files;
+    for (const double scale : pictureScales) {
+        files.append({scaledFileName(QStringLiteral("flag_de"), scale), drawGermanFlag(scale)});
+        files.append({scaledFileName(QStringLiteral("flag_uk"), scale), drawUnionFlag(scale)});
+        files.append({scaledFileName(QStringLiteral("badge_social"), scale), drawSocialBadge(fonts, scale)});
+        files.append({scaledFileName(QStringLiteral("badge_blog"), scale), drawBlogBadge(fonts, scale)});
+        files.append({scaledFileName(QStringLiteral("folder"), scale), drawFolder(scale)});
+    }
+    return files;
 }
 
 namespace {

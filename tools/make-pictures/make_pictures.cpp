@@ -4,15 +4,14 @@
 //
 // Run through the build target `pictures`, which points it at
 // assets. Runs without a display. The output depends only on this
-// code and on the font file below, so running it again on an unchanged tree
-// leaves the committed files as they are.
+// code and on the font files it loads (drawings.cpp); the antialiased
+// pictures may differ by a step of rounding on another processor.
 
 #include "drawings.h"
 #include "ico_file.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QImageWriter>
 
@@ -20,24 +19,7 @@
 
 namespace {
 
-// From the Debian package fonts-liberation; loaded by path so that the
-// lettering does not depend on what fontconfig prefers on this machine.
-constexpr const char *fontFolder = "/usr/share/fonts/truetype/liberation/";
-
 constexpr int iconSizes[] = {256, 128, 64, 48, 32, 16};
-
-QString loadFont(const char *file)
-{
-    const QString path = QString::fromLatin1(fontFolder) + QString::fromLatin1(file);
-    const QStringList families =
-        QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
-    if (families.isEmpty()) {
-        std::fprintf(stderr, "make_pictures: cannot load %s (package fonts-liberation)\n",
-                     qPrintable(path));
-        return {};
-    }
-    return families.first();
-}
 
 bool savePng(const QDir &folder, const QString &name, const QImage &image)
 {
@@ -82,17 +64,14 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    const BadgeFonts fonts{loadFont("LiberationSans-Bold.ttf"),
-                           loadFont("LiberationSansNarrow-Bold.ttf")};
+    const BadgeFonts fonts = loadBadgeFonts();
     if (fonts.bold.isEmpty() || fonts.narrowBold.isEmpty())
         return 1;
 
     std::printf("make_pictures: writing into %s\n", qPrintable(folder.absolutePath()));
-    bool ok = savePng(folder, "flag_de.png", drawGermanFlag());
-    ok = savePng(folder, "flag_uk.png", drawUnionFlag()) && ok;
-    ok = savePng(folder, "badge_social.png", drawSocialBadge(fonts)) && ok;
-    ok = savePng(folder, "badge_blog.png", drawBlogBadge(fonts)) && ok;
-    ok = savePng(folder, "folder.png", drawFolder()) && ok;
+    bool ok = true;
+    for (const PictureFile &file : drawButtonPictures(fonts))
+        ok = savePng(folder, file.name, file.image) && ok;
 
     QList<QImage> icons;
     for (const int size : iconSizes) {
