@@ -1,5 +1,5 @@
-// The compiled-in pictures as the windows load them: sizes, alpha or not,
-// transparent where it must be. Catches a regeneration that went wrong
+// The compiled-in pictures as the windows load them: sizes (the buttons'
+// pictures at each scale), alpha or not, transparent where it must be. Catches a regeneration that went wrong
 // (a wrong size, a lost alpha channel, a broken .ico) before a window shows it.
 
 #include <QFile>
@@ -24,6 +24,9 @@ constexpr int pngRgb = 2;
 constexpr int pngRgba = 6;
 
 const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// The files of a button's picture at 1x, 1.5x and 2x.
+const QString scaleSuffixes[] = {QString(), QStringLiteral("@1.5x"), QStringLiteral("@2x")};
 
 QByteArray resource(const QString &name)
 {
@@ -56,6 +59,7 @@ class PicturesTest : public QObject {
 private slots:
     void png_data();
     void png();
+    void germanFlagBands_data();
     void germanFlagBands();
     void icoHoldsTheSixIcons();
     void icoCheckCatchesDefects_data();
@@ -70,11 +74,27 @@ void PicturesTest::png_data()
     QTest::addColumn<int>("colourType");
     QTest::addColumn<Alpha>("alpha");
 
-    QTest::newRow("German flag") << "flag_de.png" << 25 << 16 << pngRgba << Alpha::Opaque;
-    QTest::newRow("UK flag") << "flag_uk.png" << 31 << 16 << pngRgba << Alpha::Opaque;
-    QTest::newRow("social badge") << "badge_social.png" << 61 << 23 << pngRgba << Alpha::ClearCorners;
-    QTest::newRow("blog badge") << "badge_blog.png" << 70 << 26 << pngRgb << Alpha::Opaque;
-    QTest::newRow("folder") << "folder.png" << 16 << 16 << pngRgba << Alpha::ClearCorners;
+    // The buttons' pictures at 1x, 1.5x and 2x: the 1x size times the
+    // scale, rounded half up, as the windows scale the buttons.
+    const struct {
+        const char *name;
+        QSize sizes[3];
+        int colourType;
+        Alpha alpha;
+    } pictures[] = {
+        {"flag_de", {{25, 16}, {38, 24}, {50, 32}}, pngRgba, Alpha::Opaque},
+        {"flag_uk", {{31, 16}, {47, 24}, {62, 32}}, pngRgba, Alpha::Opaque},
+        {"badge_social", {{61, 23}, {92, 35}, {122, 46}}, pngRgba, Alpha::ClearCorners},
+        {"badge_blog", {{70, 26}, {105, 39}, {140, 52}}, pngRgb, Alpha::Opaque},
+        {"folder", {{16, 16}, {24, 24}, {32, 32}}, pngRgba, Alpha::ClearCorners},
+    };
+    for (const auto &picture : pictures) {
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QLatin1String(picture.name) + scaleSuffixes[i] + QStringLiteral(".png");
+            QTest::newRow(qPrintable(name)) << name << picture.sizes[i].width() << picture.sizes[i].height()
+                                            << picture.colourType << picture.alpha;
+        }
+    }
     for (const int size : {256, 128, 64, 48, 32, 16}) {
         const QString name = QStringLiteral("icon_%1.png").arg(size);
         QTest::newRow(qPrintable(name)) << name << size << size << pngRgba << Alpha::ClearCorners;
@@ -112,24 +132,41 @@ void PicturesTest::png()
     }
 }
 
+void PicturesTest::germanFlagBands_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("frame");
+    QTest::addColumn<QList<int>>("bands"); // rows of black, red, gold
+
+    QTest::newRow("1x") << "flag_de.png" << 1 << QList<int>{4, 5, 5};
+    QTest::newRow("1.5x") << "flag_de@1.5x.png" << 2 << QList<int>{6, 7, 7};
+    QTest::newRow("2x") << "flag_de@2x.png" << 2 << QList<int>{8, 10, 10};
+}
+
 void PicturesTest::germanFlagBands()
 {
-    // A one-pixel frame around 4 black, 5 red and 5 gold rows.
-    const QImage flag(QStringLiteral(":/pictures/flag_de.png"));
-    QCOMPARE(flag.size(), QSize(25, 16));
+    // A blue frame around black, red and gold bands, every pixel one of the
+    // four colours: drawn at its size, not stretched from another.
+    QFETCH(QString, name);
+    QFETCH(int, frame);
+    QFETCH(QList<int>, bands);
+    const QImage flag(QStringLiteral(":/pictures/") + name);
+    QVERIFY(!flag.isNull());
+    const int width = flag.width(), height = flag.height();
+    QCOMPARE(height, 2 * frame + bands[0] + bands[1] + bands[2]);
     const auto isBlue = [](QRgb c) { return qBlue(c) > 2 * qRed(c) && qBlue(c) > 2 * qGreen(c); };
     const auto isBlack = [](QRgb c) { return qRed(c) < 40 && qGreen(c) < 40 && qBlue(c) < 40; };
     const auto isRed = [](QRgb c) { return qRed(c) > 180 && qGreen(c) < 40 && qBlue(c) < 40; };
     const auto isGold = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 160 && qBlue(c) < 60; };
 
-    for (int y = 0; y < 16; ++y) {
-        QVERIFY2(isBlue(flag.pixel(0, y)) && isBlue(flag.pixel(24, y)), qPrintable(QString::number(y)));
-        for (int x = 1; x < 24; ++x) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
             const QRgb c = flag.pixel(x, y);
-            const bool ok = (y == 0 || y == 15) ? isBlue(c)
-                            : y <= 4            ? isBlack(c)
-                            : y <= 9            ? isRed(c)
-                                                : isGold(c);
+            const int row = y - frame;
+            const bool ok = (x < frame || x >= width - frame || row < 0 || y >= height - frame) ? isBlue(c)
+                            : row < bands[0]                                                ? isBlack(c)
+                            : row < bands[0] + bands[1]                                     ? isRed(c)
+                                                                                            : isGold(c);
             QVERIFY2(ok, qPrintable(QStringLiteral("pixel %1,%2").arg(x).arg(y)));
         }
     }
