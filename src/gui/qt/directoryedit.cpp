@@ -5,10 +5,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QToolButton>
 #include <QUrl>
 #include <filesystem>
 #include <optional>
@@ -35,10 +33,10 @@ std::optional<QString> FolderOf(const QMimeData& data) {
 }  // namespace
 
 TDirectoryEdit::TDirectoryEdit(QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)) {
+    : QWidget(parent), edit_(new QLineEdit(this)), button_(new TSpeedButton(this)) {
   edit_->setObjectName(QStringLiteral("Edit"));
   button_->setObjectName(QStringLiteral("Button"));
-  button_->setIcon(QIcon(QStringLiteral(":/pictures/folder.png")));
+  button_->setIcon(ButtonPicture(QStringLiteral("folder")));
   // The button is for the mouse; keyboard users type the path.
   button_->setFocusPolicy(Qt::NoFocus);
   SetButtonWidth(23);

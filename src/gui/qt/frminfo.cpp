@@ -8,6 +8,7 @@
 
 #include "about.h"
 #include "placement.h"
+#include "speedbutton.h"
 #include "texts.h"
 #include "ui_frminfo.h"
 
@@ -39,6 +40,8 @@ TfrmInfo::TfrmInfo(QWidget* parent) : QDialog(parent), ui(new Ui::TfrmInfo) {
     label->installEventFilter(this);
 
   connect(ui->Button1, &QPushButton::clicked, this, &TfrmInfo::Button1Click);
+  ui->SpeedButton1->setIcon(ButtonPicture(QStringLiteral("badge_social")));
+  ui->SpeedButton2->setIcon(ButtonPicture(QStringLiteral("badge_blog")));
   connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
 }

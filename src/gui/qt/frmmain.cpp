@@ -37,6 +37,8 @@ TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) 
   connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(ui->Info2, &QAction::triggered, this, &TfrmMain::Info2Click);
   connect(ui->Beenden2, &QAction::triggered, this, [this] { Beenden2Click(); });
+  ui->SpeedButton1->setIcon(ButtonPicture(QStringLiteral("flag_de")));
+  ui->SpeedButton2->setIcon(ButtonPicture(QStringLiteral("flag_uk")));
   connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
   connect(ui->SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
   // Go is the window's default button (and looks it); as such it would

@@ -1,11 +1,27 @@
 #include "speedbutton.h"
 
+#include <QIcon>
+#include <QPixmap>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <cmath>
+#include <utility>
 
 void NamePictureButton(QAbstractButton* button, const QString& name) {
   button->setToolTip(name);
   button->setAccessibleName(name);
+}
+
+QIcon ButtonPicture(const QString& name) {
+  QIcon icon;
+  const std::pair<const char*, qreal> scales[] = {{"", 1.0}, {"@1.5x", 1.5}, {"@2x", 2.0}};
+  for (const auto& [suffix, ratio] : scales) {
+    QPixmap picture(QStringLiteral(":/pictures/%1%2.png").arg(name, QLatin1String(suffix)));
+    if (picture.isNull()) continue;
+    picture.setDevicePixelRatio(ratio);
+    icon.addPixmap(picture);
+  }
+  return icon;
 }
 
 void TSpeedButton::paintEvent(QPaintEvent*) {
@@ -17,13 +33,17 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   option.text.clear();
   painter.drawComplexControl(QStyle::CC_ToolButton, option);
 
-  // The largest size the icon holds: the picture as it was drawn.
+  // The largest size the icon holds, in the window's pixels: the picture as
+  // it was drawn at 1x. The pixmap is the one drawn for this ratio.
   const QSize own = icon().actualSize(QSize(4096, 4096));
-  const QPixmap picture =
-      icon().pixmap(own, devicePixelRatio(), isEnabled() ? QIcon::Normal : QIcon::Disabled);
-  QPoint at((width() - own.width()) / 2, (height() - own.height()) / 2);
+  const qreal ratio = devicePixelRatio();
+  const QPixmap picture = icon().pixmap(own, ratio, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+  // Placed and shifted in whole device pixels. The face covers as many
+  // device pixels as Qt gives it, its size times the ratio rounded.
+  const QSize face = size() * ratio;
+  QPointF at((face.width() - picture.width()) / 2, (face.height() - picture.height()) / 2);
   if (isDown())
-    at += QPoint(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this),
-                 style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this));
-  painter.drawPixmap(at, picture);
+    at += QPointF(std::round(style()->pixelMetric(QStyle::PM_ButtonShiftHorizontal, &option, this) * ratio),
+                  std::round(style()->pixelMetric(QStyle::PM_ButtonShiftVertical, &option, this) * ratio));
+  painter.drawPixmap(at / ratio, picture);
 }

@@ -19,6 +19,7 @@
 #include "catalogue.h"
 #include "frminfo.h"
 #include "about.h"
+#include "shown_pictures.h"
 
 namespace {
 
@@ -197,6 +198,19 @@ class InfoTest : public QObject {
       QCOMPARE(lines[0]->frameShadow(), QFrame::Sunken);
       QCOMPARE(lines[0]->geometry().bottom(), box->rect().bottom());
       QCOMPARE(lines[0]->width(), box->width());
+    }
+  }
+
+  // The badges pixel for pixel, at 150 % and 200 % (the tests of the same
+  // name under QT_SCALE_FACTOR) the pictures drawn for that scale.
+  void badgesDrawnOneToOne() {
+    frmInfo->show();
+    for (const auto& [name, picture] : {std::pair{"SpeedButton1", "badge_social"}, {"SpeedButton2", "badge_blog"}}) {
+      auto* badge = control<QToolButton>(name);
+      const QString shown = PictureShownProblem(badge, QLatin1String(picture));
+      QVERIFY2(shown.isEmpty(), qPrintable(shown));
+      const QString scales = IconScalesProblem(badge, QLatin1String(picture));
+      QVERIFY2(scales.isEmpty(), qPrintable(scales));
     }
   }
 

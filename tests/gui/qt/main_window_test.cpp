@@ -29,6 +29,7 @@
 #include "frminfo.h"
 #include "radiogroup.h"
 #include "run.h"
+#include "shown_pictures.h"
 
 namespace {
 
@@ -671,21 +672,23 @@ class MainWindowTest : public QObject {
     QCOMPARE(QApplication::focusWidget(), move);
   }
 
-  // Each flag appears pixel for pixel in the button's rendering: at its own
-  // size, neither shrunk nor blurred.
-  void flagsDrawnOneToOne() {
+  // Each picture button shows its picture pixel for pixel: at its own size,
+  // neither shrunk nor blurred, and at 150 % and 200 % (the tests of the
+  // same name under QT_SCALE_FACTOR) the picture drawn for that scale.
+  void picturesDrawnOneToOne() {
     TfrmMain w;
     Show(w);
-    const std::pair<const char*, const char*> flags[] = {{"SpeedButton1", ":/pictures/flag_de.png"},
-                                                         {"SpeedButton2", ":/pictures/flag_uk.png"}};
-    for (const auto& [button, file] : flags) {
-      const QImage flag = QImage(file).convertToFormat(QImage::Format_ARGB32);
-      const QImage shown = Find<QWidget>(&w, button)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
-      bool found = false;
-      for (int y = 0; !found && y + flag.height() <= shown.height(); ++y)
-        for (int x = 0; !found && x + flag.width() <= shown.width(); ++x)
-          found = shown.copy(x, y, flag.width(), flag.height()) == flag;
-      QVERIFY2(found, button);
+    const std::pair<QToolButton*, const char*> buttons[] = {
+        {Find<QToolButton>(&w, "SpeedButton1"), "flag_de"},
+        {Find<QToolButton>(&w, "SpeedButton2"), "flag_uk"},
+        {Find<QToolButton>(Find<QWidget>(&w, "DirectoryEdit1"), "Button"), "folder"},
+        {Find<QToolButton>(Find<QWidget>(&w, "DirectoryEdit2"), "Button"), "folder"},
+    };
+    for (const auto& [button, picture] : buttons) {
+      const QString shown = PictureShownProblem(button, QLatin1String(picture));
+      QVERIFY2(shown.isEmpty(), qPrintable(shown));
+      const QString scales = IconScalesProblem(button, QLatin1String(picture));
+      QVERIFY2(scales.isEmpty(), qPrintable(scales));
     }
   }
 
