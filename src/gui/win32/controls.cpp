@@ -65,11 +65,18 @@ LRESULT Panel::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
 
 // --- SpeedButton -------------------------------------------------------------
 
-bool SpeedButton::Create(HWND parent, int id, Picture picture, bool flat) {
+bool SpeedButton::Create(HWND parent, int id, ScaledPicture picture, bool flat) {
   picture_ = picture;
   flat_ = flat;
+  dpi_ = DpiOf(parent);
   return Window::Create(L"OrvikSpeedButton", 0, WS_CHILD | WS_VISIBLE, L"", 0, 0, 0, 0, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)));
+}
+
+void SpeedButton::SetDpi(UINT dpi) {
+  if (dpi == dpi_) return;
+  dpi_ = dpi;
+  InvalidateRect(hwnd(), nullptr, FALSE);
 }
 
 bool SpeedButton::Inside(LPARAM point) const {
@@ -105,9 +112,7 @@ void SpeedButton::SetName(const std::wstring& name) {
   if (tooltip_) SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
-void SpeedButton::Paint() {
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd(), &ps);
+void SpeedButton::Paint(HDC dc) {
   RECT rect;
   GetClientRect(hwnd(), &rect);
   FillFace(dc, rect);
@@ -118,14 +123,19 @@ void SpeedButton::Paint() {
   } else if (hot_) {
     DrawEdge(dc, &rect, BDR_RAISEDINNER, BF_RECT);
   }
-  DrawPicture(dc, picture_, rect, DpiOf(hwnd()), pressed_ ? 1 : 0);
-  EndPaint(hwnd(), &ps);
+  DrawPicture(dc, picture_, rect, dpi_, pressed_ ? 1 : 0);
 }
 
 LRESULT SpeedButton::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_PAINT:
-      Paint();
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      Paint(BeginPaint(hwnd(), &ps));
+      EndPaint(hwnd(), &ps);
+      return 0;
+    }
+    case WM_PRINTCLIENT:
+      Paint(reinterpret_cast<HDC>(wparam));
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -500,7 +510,23 @@ bool DirectoryEdit::Create(HWND parent, int id) {
   // Windows hands a drop to the first window that accepts files, from the
   // one under the pointer up: here, over the text and over the button.
   DragAcceptFiles(hwnd(), TRUE);
-  return edit_ && button_.Create(hwnd(), kFieldButton, LoadPicture(IDR_FOLDER), false);
+  dpi_ = DpiOf(hwnd());
+  return edit_ && button_.Create(hwnd(), kFieldButton, LoadScaledPicture(IDR_FOLDER), false);
+}
+
+void DirectoryEdit::SetDpi(UINT dpi) {
+  dpi_ = dpi;
+  button_.SetDpi(dpi);
+  Arrange();
+}
+
+void DirectoryEdit::Arrange() {
+  RECT client;
+  GetClientRect(hwnd(), &client);
+  const int button = Scale(23, dpi_);
+  SetWindowPos(edit_, nullptr, 0, 0, client.right - button, client.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(button_.hwnd(), nullptr, client.right - button, 0, button, client.bottom,
+               SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 std::wstring DirectoryEdit::Text() const { return WindowText(edit_); }
@@ -515,13 +541,9 @@ void DirectoryEdit::ButtonClick() {
 
 LRESULT DirectoryEdit::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
   switch (msg) {
-    case WM_SIZE: {
-      const int width = LOWORD(lparam), height = HIWORD(lparam);
-      const int button = Scale(23, DpiOf(hwnd()));
-      SetWindowPos(edit_, nullptr, 0, 0, width - button, height, SWP_NOZORDER | SWP_NOACTIVATE);
-      SetWindowPos(button_.hwnd(), nullptr, width - button, 0, button, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    case WM_SIZE:
+      Arrange();
       return 0;
-    }
     case WM_SETTEXT:
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:

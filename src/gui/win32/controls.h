@@ -28,21 +28,26 @@ class Panel : public Window {
 // A picture-only button that never takes the focus: the click goes to the
 // parent as WM_COMMAND with BN_CLICKED, as from a push button, and BM_CLICK
 // clicks it. A flat one shows its edge only while pressed or under the mouse.
+// It shows the picture drawn for its window's DPI; WM_PRINTCLIENT paints it
+// into another DC too.
 class SpeedButton : public Window {
  public:
-  bool Create(HWND parent, int id, Picture picture, bool flat);
+  bool Create(HWND parent, int id, ScaledPicture picture, bool flat);
   // What the picture stands for: the button's tooltip, and its window text,
   // which is the name screen readers say for it.
   void SetName(const std::wstring& name);
+  // The DPI its window is laid out for; at first the one it was made at.
+  void SetDpi(UINT dpi);
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
  private:
   void Click();
-  void Paint();
+  void Paint(HDC dc);
   bool Inside(LPARAM point) const;
-  Picture picture_;
+  ScaledPicture picture_;
+  UINT dpi_ = 96;
   bool flat_ = false;
   bool pressed_ = false;  // the mouse button is down over it
   bool hot_ = false;      // the mouse is over it
@@ -137,14 +142,18 @@ class DirectoryEdit : public Window {
   void SetTitle(const std::wstring& title) { title_ = title; }
   // The button's tooltip and name (SpeedButton::SetName).
   void SetButtonName(const std::wstring& name) { button_.SetName(name); }
+  // The DPI its window is laid out for: the button's width and picture.
+  void SetDpi(UINT dpi);
 
  protected:
   LRESULT HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) override;
 
  private:
+  void Arrange();
   HWND edit_ = nullptr;
   SpeedButton button_;
   std::wstring title_;
+  UINT dpi_ = 96;
 };
 
 // Lets a multiline edit that only shows text (the log) leave the dialog

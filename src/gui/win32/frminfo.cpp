@@ -63,8 +63,8 @@ bool TfrmInfo::Create(HWND owner) {
   for (std::size_t i = 0; i < std::size(kLabels); ++i) SetWindowTextW(labels_[i].hwnd(), Wide(texts[i]).c_str());
   bevel1_.Create(hwnd(), kInfoBevel1);
   bevel2_.Create(hwnd(), kInfoBevel2);
-  social_badge_.Create(hwnd(), kInfoSpeedButton1, LoadPicture(IDR_BADGE_SOCIAL), true);
-  blog_badge_.Create(hwnd(), kInfoSpeedButton2, LoadPicture(IDR_BADGE_BLOG), true);
+  social_badge_.Create(hwnd(), kInfoSpeedButton1, LoadScaledPicture(IDR_BADGE_SOCIAL), true);
+  blog_badge_.Create(hwnd(), kInfoSpeedButton2, LoadScaledPicture(IDR_BADGE_BLOG), true);
   ApplyDpi(DpiOf(hwnd()));
   return true;
 }
@@ -84,6 +84,8 @@ void TfrmInfo::ApplyDpi(UINT dpi) {
   labels_[0].SetLook(title_font_, RGB(0, 0, 0));
   if (old_font) DeleteObject(old_font);
   if (old_title) DeleteObject(old_title);
+  social_badge_.SetDpi(dpi);
+  blog_badge_.SetDpi(dpi);
 
   for (std::size_t i = 0; i < std::size(kLabels); ++i) {
     SetWindowPos(labels_[i].hwnd(), nullptr, S(kLabels[i].x), S(kLabels[i].y), 0, 0,

@@ -66,8 +66,8 @@ bool TfrmMain::Create() {
   directory_edit2_.Create(panel, kDirectoryEdit2);
   source_label_.Create(panel, kLblOrdnerCHKDateien, false);
   output_label_.Create(panel, kLblAusgabeCHKDateien, false);
-  german_flag_.Create(panel, kSpeedButton1, LoadPicture(IDR_FLAG_DE), false);
-  english_flag_.Create(panel, kSpeedButton2, LoadPicture(IDR_FLAG_UK), false);
+  german_flag_.Create(panel, kSpeedButton1, LoadScaledPicture(IDR_FLAG_DE), false);
+  english_flag_.Create(panel, kSpeedButton2, LoadScaledPicture(IDR_FLAG_UK), false);
 
   progress_bar1_ = Child(hwnd(), PROGRESS_CLASSW, PBS_SMOOTH, 0, kProgressBar1);
   progress_bar2_ = Child(hwnd(), PROGRESS_CLASSW, 0, 0, kProgressBar2);
@@ -133,6 +133,10 @@ void TfrmMain::ApplyDpi(UINT dpi) {
                        status_bar1_})
     SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_), TRUE);
   if (old) DeleteObject(old);
+  german_flag_.SetDpi(dpi);
+  english_flag_.SetDpi(dpi);
+  directory_edit1_.SetDpi(dpi);
+  directory_edit2_.SetDpi(dpi);
   PlacePanelControls();
   Layout();
 }

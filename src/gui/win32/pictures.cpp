@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "resource.h"
 #include "window.h"
 
 namespace orvik::win {
@@ -77,16 +78,29 @@ Picture LoadPicture(int resource_id) {
   return picture;
 }
 
-void DrawPicture(HDC dc, const Picture& picture, const RECT& box, UINT dpi, int offset) {
-  if (!picture) return;
-  const int width = Scale(picture.size.cx, dpi);
-  const int height = Scale(picture.size.cy, dpi);
+const Picture& ScaledPicture::For(UINT dpi) const {
+  const std::size_t nearest = dpi <= 120 ? 0 : dpi <= 168 ? 1 : 2;
+  return scales[nearest] ? scales[nearest] : scales[0];
+}
+
+ScaledPicture LoadScaledPicture(int resource_id) {
+  ScaledPicture picture;
+  for (std::size_t i = 0; i < picture.scales.size(); ++i)
+    picture.scales[i] = LoadPicture(resource_id + static_cast<int>(i) * IDR_SCALE_STEP);
+  return picture;
+}
+
+void DrawPicture(HDC dc, const ScaledPicture& picture, const RECT& box, UINT dpi, int offset) {
+  const Picture& drawn = picture.For(dpi);
+  if (!drawn) return;
+  const int width = Scale(picture.scales[0].size.cx, dpi);
+  const int height = Scale(picture.scales[0].size.cy, dpi);
   const int x = box.left + (box.right - box.left - width) / 2 + offset;
   const int y = box.top + (box.bottom - box.top - height) / 2 + offset;
   HDC source = CreateCompatibleDC(dc);
-  HGDIOBJ old = SelectObject(source, picture.bitmap);
+  HGDIOBJ old = SelectObject(source, drawn.bitmap);
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-  GdiAlphaBlend(dc, x, y, width, height, source, 0, 0, picture.size.cx, picture.size.cy, blend);
+  GdiAlphaBlend(dc, x, y, width, height, source, 0, 0, drawn.size.cx, drawn.size.cy, blend);
   SelectObject(source, old);
   DeleteDC(source);
 }
