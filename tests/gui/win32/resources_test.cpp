@@ -1,6 +1,6 @@
 // What orvik.rc puts into the program (this test program carries the same
-// resources): the icon in every size, the pictures, the version, and the
-// manifest's request for common controls 6.
+// resources): the icon in every size, the pictures at every scale, the
+// version, and the manifest's request for common controls 6.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -35,16 +35,25 @@ TEST(Resources, IconInEverySize) {
 }
 
 TEST(Resources, PicturesDecodeAtTheirSizes) {
+  // At 1x, 1.5x and 2x.
   const struct {
     int id;
-    LONG width, height;
-  } kPictures[] = {{IDR_FLAG_DE, 25, 16},       {IDR_FLAG_UK, 31, 16}, {IDR_BADGE_SOCIAL, 61, 23},
-                   {IDR_BADGE_BLOG, 70, 26},    {IDR_FOLDER, 16, 16}};
+    SIZE sizes[3];
+  } kPictures[] = {
+      {IDR_FLAG_DE, {{25, 16}, {38, 24}, {50, 32}}},
+      {IDR_FLAG_UK, {{31, 16}, {47, 24}, {62, 32}}},
+      {IDR_BADGE_SOCIAL, {{61, 23}, {92, 35}, {122, 46}}},
+      {IDR_BADGE_BLOG, {{70, 26}, {105, 39}, {140, 52}}},
+      {IDR_FOLDER, {{16, 16}, {24, 24}, {32, 32}}},
+  };
   for (const auto& p : kPictures) {
-    const Picture picture = LoadPicture(p.id);
-    ASSERT_TRUE(picture) << p.id;
-    EXPECT_EQ(picture.size.cx, p.width) << p.id;
-    EXPECT_EQ(picture.size.cy, p.height) << p.id;
+    const ScaledPicture scaled = LoadScaledPicture(p.id);
+    for (int i = 0; i < 3; ++i) {
+      const Picture& picture = scaled.scales[i];
+      ASSERT_TRUE(picture) << p.id << " scale " << i;
+      EXPECT_EQ(picture.size.cx, p.sizes[i].cx) << p.id << " scale " << i;
+      EXPECT_EQ(picture.size.cy, p.sizes[i].cy) << p.id << " scale " << i;
+    }
   }
   // The social badge's corners are transparent, the flags opaque.
   const auto alpha_at = [](int id, int x, int y) {
