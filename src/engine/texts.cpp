@@ -37,6 +37,8 @@ constexpr Entry kTable[] = {
     {Text::IdentifiedAfter, " identifiziert", ""},
 
     {Text::MenuFile, "Datei", "File"},
+    {Text::MenuOptions, "Optionen", "Options"},
+    {Text::MenuMoreTypes, "Weitere Dateitypen erkennen", "Recognise more file types"},
     {Text::MenuHelp, "?", "?"},
     {Text::MenuExit, "Beenden", "Exit"},
     {Text::MenuInfo, "Info", "Info"},
@@ -50,6 +52,8 @@ constexpr Entry kTable[] = {
     {Text::FlagGerman, "Deutsch", "Deutsch"},
     {Text::FlagEnglish, "English", "English"},
     {Text::ChooseFolder, "Ordner wählen…", "Choose folder…"},
+    {Text::MoreTypesNotLoaded, "Weitere Dateitypen erkennen: libmagic lässt sich nicht laden",
+     "Recognise more file types: cannot load libmagic"},
 
     {Text::AboutCaption, "Info...", "Info..."},
     {Text::AboutProduct, "Orvik", "Orvik"},

@@ -34,6 +34,8 @@ enum class Text {
   // Main window. The ? menu's item reads "Info..." until the first switch;
   // Go reads Stop while a run is in progress.
   MenuFile,
+  MenuOptions,
+  MenuMoreTypes,
   MenuHelp,
   MenuExit,
   MenuInfo,
@@ -50,6 +52,9 @@ enum class Text {
   FlagGerman,
   FlagEnglish,
   ChooseFolder,
+  // Options/Recognise more file types was on but libmagic could not be
+  // loaded: the run does not start.
+  MoreTypesNotLoaded,
 
   // About window: English in both languages, it does not follow the switch.
   AboutCaption,

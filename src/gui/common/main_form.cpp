@@ -6,7 +6,8 @@
 
 namespace orvik::gui {
 
-MainForm::MainForm(FileServices& files) : files_(files) {}
+MainForm::MainForm(std::unique_ptr<Preferences> preferences, FileServices& files)
+    : preferences_(std::move(preferences)), files_(files) {}
 
 MainForm::~MainForm() = default;
 
@@ -16,6 +17,9 @@ void MainForm::Created(std::unique_ptr<RunDisplay> display) {
   // The German words of the layout, with "Info..." until the first switch,
   // and Move chosen.
   ShowWords(0, Text::MenuInfoAtStart, 1);
+  const bool available = SecondOpinionAvailable();
+  more_types_ = available && preferences_->Flag(kMoreFileTypes).value_or(false);
+  SetMoreTypesItem(more_types_, available);
   FormCreate();
 }
 
@@ -50,8 +54,9 @@ void MainForm::ApplyLanguage() {
 void MainForm::ShowWords(int language, Text info, int option) {
   SetWords({Tr(Text::MenuFile, language), Tr(Text::MenuHelp, language), Tr(Text::MenuExit, language),
             Tr(info, language), Tr(Text::SourceLabel, language), Tr(Text::OutputLabel, language),
-            Tr(Text::OptionCopy, language), Tr(Text::OptionMove, language), Tr(Text::FlagGerman, language),
-            Tr(Text::FlagEnglish, language), Tr(Text::ChooseFolder, language)},
+            Tr(Text::OptionCopy, language), Tr(Text::OptionMove, language), Tr(Text::MenuOptions, language),
+            Tr(Text::MenuMoreTypes, language), Tr(Text::FlagGerman, language), Tr(Text::FlagEnglish, language),
+            Tr(Text::ChooseFolder, language)},
            option);
   SetGoText(Tr(Running() ? Text::Stop : Text::Go, language));
 }
@@ -71,6 +76,10 @@ void MainForm::Button2Click() {
     return;
   }
   stop_requested_ = false;
+  // The option as it is now holds for the whole run, whatever the menu says
+  // later on.
+  SecondOpinion* second_opinion = nullptr;
+  if (more_types_ && !(second_opinion = LoadedMagic())) return;
   // The last run's "file 20000 of 20000" goes before this one starts.
   display_->SetStatus(std::string());
   SetGoText(Tr(Text::Stop));
@@ -79,11 +88,31 @@ void MainForm::Button2Click() {
     // end of the display's run is what shows them, with the final bars and
     // status line.
     const RunDisplay::Run run(*display_);
-    RecoveryRun(*this, files_);
+    RecoveryRun(*this, files_, second_opinion);
   }
   SetGoText(Tr(Text::Go));
   stop_requested_ = false;
   if (std::exchange(close_after_run_, false)) CloseWindow();
+}
+
+SecondOpinion* MainForm::LoadedMagic() {
+  if (magic_) return magic_.get();
+  std::string why;
+  magic_ = OpenMagic(why);
+  if (!magic_) {
+    // Nothing is run: a run without the option would name fewer fragments
+    // than the user asked for, and move fewer of them.
+    display_->ClearLog();
+    display_->AppendLog(" !! " + std::string(Tr(Text::MoreTypesNotLoaded)) + " (" + why + ")");
+  }
+  return magic_.get();
+}
+
+void MainForm::WeitereDateitypenerkennen1Click() {
+  if (!SecondOpinionAvailable()) return;
+  more_types_ = !more_types_;
+  preferences_->SetFlag(kMoreFileTypes, more_types_);
+  SetMoreTypesItem(more_types_, true);
 }
 
 void MainForm::Beenden2Click() {

@@ -11,6 +11,7 @@
 #include "frminfo.h"
 #include "placement.h"
 #include "rundisplay.h"
+#include "settings.h"
 #include "speedbutton.h"
 #include "ui_frmmain.h"
 
@@ -31,12 +32,16 @@ bool IsEnter(const QKeyEvent& event) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent), ui(new Ui::TfrmMain) {
+TfrmMain::TfrmMain(QWidget* parent, std::unique_ptr<orvik::gui::Preferences> preferences)
+    : QMainWindow(parent),
+      MainForm(preferences ? std::move(preferences) : std::make_unique<SettingsPreferences>()),
+      ui(new Ui::TfrmMain) {
   ui->setupUi(this);
   setWindowTitle(ProgramTitle());
   connect(ui->Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
   connect(ui->Info2, &QAction::triggered, this, &TfrmMain::Info2Click);
   connect(ui->Beenden2, &QAction::triggered, this, [this] { Beenden2Click(); });
+  connect(ui->WeitereDateitypenerkennen1, &QAction::triggered, this, [this] { WeitereDateitypenerkennen1Click(); });
   ui->SpeedButton1->setIcon(ButtonPicture(QStringLiteral("flag_de")));
   ui->SpeedButton2->setIcon(ButtonPicture(QStringLiteral("flag_uk")));
   connect(ui->SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
@@ -75,6 +80,8 @@ void TfrmMain::SetWords(const orvik::gui::MainWords& words, int option) {
   ui->N2->setTitle(Words(words.help));
   ui->Beenden2->setText(Words(words.exit));
   ui->Info2->setText(Words(words.info));
+  ui->Optionen1->setTitle(Words(words.options));
+  ui->WeitereDateitypenerkennen1->setText(Words(words.more_types));
   ui->lblOrdnerCHKDateien->setText(Words(words.source_label));
   ui->lblAusgabeCHKDateien->setText(Words(words.output_label));
   ui->RadioGroup1->SetItems({Words(words.copy), Words(words.move)});
@@ -96,6 +103,12 @@ orvik::gui::Inputs TfrmMain::ReadInputs() const {
 
 void TfrmMain::SetSourceFolder(const std::filesystem::path& folder) {
   ui->DirectoryEdit1->SetText(QFile::decodeName(QByteArray::fromStdString(folder.string())));
+}
+
+void TfrmMain::SetMoreTypesItem(bool checked, bool available) {
+  // The action checks itself when clicked; the shared state decides.
+  ui->WeitereDateitypenerkennen1->setChecked(checked);
+  ui->WeitereDateitypenerkennen1->setEnabled(available);
 }
 
 void TfrmMain::CloseWindow() {

@@ -6,8 +6,10 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <memory>
 
 #include "main_form.h"
+#include "preferences.h"
 
 namespace Ui {
 class TfrmMain;
@@ -17,7 +19,9 @@ class TfrmMain : public QMainWindow, public orvik::gui::MainForm {
   Q_OBJECT
 
  public:
-  explicit TfrmMain(QWidget* parent = nullptr);
+  // The options are remembered in `preferences`, by default the user's
+  // settings (SettingsPreferences).
+  explicit TfrmMain(QWidget* parent = nullptr, std::unique_ptr<orvik::gui::Preferences> preferences = nullptr);
   ~TfrmMain() override;
 
   // "Orvik v2.0.1 - " and the author credit: the caption of this window and
@@ -39,6 +43,7 @@ class TfrmMain : public QMainWindow, public orvik::gui::MainForm {
   void SetGoText(std::string_view text) override;
   orvik::gui::Inputs ReadInputs() const override;
   void SetSourceFolder(const std::filesystem::path& folder) override;
+  void SetMoreTypesItem(bool checked, bool available) override;
   void CloseWindow() override;
 
  private:

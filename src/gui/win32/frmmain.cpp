@@ -5,6 +5,7 @@
 #include "about.h"
 #include "frminfo.h"
 #include "names.h"
+#include "registry.h"
 #include "resource.h"
 #include "rundisplay.h"
 #include "text.h"
@@ -36,7 +37,8 @@ void Place(HWND hwnd, int x, int y, int width, int height) {
 
 }  // namespace
 
-TfrmMain::TfrmMain(orvik::FileServices& files) : MainForm(files) {}
+TfrmMain::TfrmMain(orvik::FileServices& files, std::unique_ptr<orvik::gui::Preferences> preferences)
+    : MainForm(preferences ? std::move(preferences) : std::make_unique<RegistryPreferences>(), files) {}
 
 TfrmMain::~TfrmMain() {
   // The window (with its menu) goes before the font it uses.
@@ -106,11 +108,14 @@ void TfrmMain::SizeForClient() {
 void TfrmMain::BuildMenu() {
   menu_ = CreateMenu();
   HMENU file = CreatePopupMenu();
+  HMENU options = CreatePopupMenu();
   HMENU help = CreatePopupMenu();
   // Named by SetWords.
   AppendMenuW(file, MF_STRING, kBeenden2, L"");
+  AppendMenuW(options, MF_STRING, kWeitereDateitypenerkennen1, L"");
   AppendMenuW(help, MF_STRING, kInfo2, L"");
   AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(file), L"");
+  AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(options), L"");
   AppendMenuW(menu_, MF_POPUP, reinterpret_cast<UINT_PTR>(help), L"");
   SetMenu(hwnd(), menu_);
 }
@@ -221,6 +226,8 @@ void TfrmMain::SetWords(const orvik::gui::MainWords& words, int option) {
   SetMenuText(menu_, kN2Position, true, words.help);
   SetMenuText(menu_, kBeenden2, false, words.exit);
   SetMenuText(menu_, kInfo2, false, words.info);
+  SetMenuText(menu_, kOptionen1Position, true, words.options);
+  SetMenuText(menu_, kWeitereDateitypenerkennen1, false, words.more_types);
   DrawMenuBar(hwnd());
   SetWindowTextW(source_label_.hwnd(), Wide(words.source_label).c_str());
   SetWindowTextW(output_label_.hwnd(), Wide(words.output_label).c_str());
@@ -241,6 +248,11 @@ orvik::gui::Inputs TfrmMain::ReadInputs() const {
 }
 
 void TfrmMain::SetSourceFolder(const std::filesystem::path& folder) { directory_edit1_.SetText(folder.wstring()); }
+
+void TfrmMain::SetMoreTypesItem(bool checked, bool available) {
+  CheckMenuItem(menu_, kWeitereDateitypenerkennen1, MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+  EnableMenuItem(menu_, kWeitereDateitypenerkennen1, MF_BYCOMMAND | (available ? MF_ENABLED : MF_GRAYED));
+}
 
 void TfrmMain::CloseWindow() {
   // A run in progress still writes to the controls: until it has returned
@@ -264,6 +276,7 @@ LRESULT TfrmMain::HandleMessage(UINT msg, WPARAM wparam, LPARAM lparam) {
       else if (id == kSpeedButton2 && code == BN_CLICKED) SpeedButton2Click();
       else if (id == kBeenden2 && from_menu) Beenden2Click();
       else if (id == kInfo2 && from_menu) Info2Click();
+      else if (id == kWeitereDateitypenerkennen1 && from_menu) WeitereDateitypenerkennen1Click();
       return 0;
     }
     case WM_CTLCOLORSTATIC:

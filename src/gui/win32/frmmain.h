@@ -11,14 +11,18 @@
 #include "controls.h"
 #include "files.h"
 #include "main_form.h"
+#include "preferences.h"
 #include "window.h"
 
 namespace orvik::win {
 
 class TfrmMain : public Window, public orvik::gui::MainForm {
  public:
-  // The run works on `files`; the program's are the system's.
-  explicit TfrmMain(orvik::FileServices& files = orvik::DefaultFiles());
+  // The run works on `files`, the program's are the system's; the options
+  // are remembered in `preferences`, by default in the registry
+  // (RegistryPreferences).
+  explicit TfrmMain(orvik::FileServices& files = orvik::DefaultFiles(),
+                    std::unique_ptr<orvik::gui::Preferences> preferences = nullptr);
   ~TfrmMain() override;
 
   // Builds the window, hidden, and calls FormCreate.
@@ -42,6 +46,7 @@ class TfrmMain : public Window, public orvik::gui::MainForm {
   void SetGoText(std::string_view text) override;
   orvik::gui::Inputs ReadInputs() const override;
   void SetSourceFolder(const std::filesystem::path& folder) override;
+  void SetMoreTypesItem(bool checked, bool available) override;
   void CloseWindow() override;
 
  private:

@@ -25,9 +25,10 @@ enum ControlId : int {
   kProgressBar2,
   kMemo1,
   kStatusBar1,
-  // Menu items; the two menus themselves are found by position.
+  // Menu items; the menus themselves are found by position.
   kBeenden2,
   kInfo2,
+  kWeitereDateitypenerkennen1,
 
   // About window.
   kInfoLabel1 = 200,
@@ -54,9 +55,10 @@ inline constexpr int kFieldButton = 2;
 // Inside the radio group: item i has this id plus i.
 inline constexpr int kFirstRadioItem = 10;
 
-// The main menu's two menus, by position in the menu bar.
+// The main menu's menus, by position in the menu bar.
 inline constexpr int kDatei2Position = 0;
-inline constexpr int kN2Position = 1;
+inline constexpr int kOptionen1Position = 1;
+inline constexpr int kN2Position = 2;
 
 struct ControlName {
   std::string_view name;
@@ -80,6 +82,7 @@ inline constexpr ControlName kMainControls[] = {
     {"StatusBar1", kStatusBar1},
     {"Beenden2", kBeenden2},
     {"Info2", kInfo2},
+    {"WeitereDateitypenerkennen1", kWeitereDateitypenerkennen1},
 };
 
 // About window controls by designer name.

@@ -17,6 +17,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -29,12 +30,14 @@
 #include "frminfo.h"
 #include "radiogroup.h"
 #include "run.h"
+#include "second_opinion.h"
+#include "settings.h"
 #include "shown_pictures.h"
 
 namespace {
 
 // What the user reads off the window, in ApplyLanguage's order, then the
-// selected option and the caption.
+// selected option, the caption and the Options menu.
 QStringList Captions(QWidget* w) {
   QStringList texts = {
       Find<QMenu>(w, "Datei2")->title(),
@@ -48,6 +51,8 @@ QStringList Captions(QWidget* w) {
   texts += Find<QPushButton>(w, "Button2")->text();
   texts += QString::number(Find<TRadioGroup>(w, "RadioGroup1")->ItemIndex());
   texts += w->windowTitle();
+  texts += Find<QMenu>(w, "Optionen1")->title();
+  texts += Find<QAction>(w, "WeitereDateitypenerkennen1")->text();
   return texts;
 }
 
@@ -55,7 +60,8 @@ const QString kCaption = QStringLiteral("Orvik v2.0.1 - by the Orvik team");
 
 const QStringList kGermanAtStart = {
     "Datei", "?", "Beenden", "Info...", "Wo liegen die CHK Dateien",
-    "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1", kCaption};
+    "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1", kCaption,
+    "Optionen", "Weitere Dateitypen erkennen"};
 
 // After a switch: "Info" without the dots, and the option chosen then.
 QStringList Switched(const QStringList& texts, const QString& index) {
@@ -67,7 +73,7 @@ QStringList Switched(const QStringList& texts, const QString& index) {
 
 const QStringList kEnglish = {
     "File", "?", "Exit", "Info", "Directory of CHK-Files", "Output Directory", "Copy", "Move", "Go",
-    "1", kCaption};
+    "1", kCaption, "Options", "Recognise more file types"};
 
 QStringList CheckedRadios(QWidget* w) {
   QStringList checked;
@@ -978,6 +984,113 @@ class MainWindowTest : public QObject {
       QCOMPARE(accessible->text(QAccessible::Name), names[i]);
       QCOMPARE(accessible->role(), QAccessible::Button);
     }
+  }
+
+  // Options/Recognise more file types: between File and ?, off at first;
+  // on, libmagic names what the rules leave unnamed (C.CHK, plain text),
+  // marked as a second opinion. The option as it was when Go was pressed
+  // holds for the whole run.
+  void moreFileTypes() {
+    if (!orvik::SecondOpinionAvailable()) QSKIP("a build without libmagic");
+    Fragments folders;
+    ProbeMain w;
+    Show(w);
+    QStringList menus;
+    for (QAction* menu : Find<QMenuBar>(&w, "MainMenu1")->actions()) menus += menu->text();
+    QCOMPARE(menus, (QStringList{"Datei", "Optionen", "?"}));
+    auto* item = Find<QAction>(&w, "WeitereDateitypenerkennen1");
+    QVERIFY(item->isCheckable());
+    QVERIFY(!item->isChecked());
+    QVERIFY(item->isEnabled());
+
+    // Turned on during a run: that run goes on without it.
+    SetFolders(&w, folders.Source(), folders.Output());
+    OnceAfterFile(w, 1, [&] { item->trigger(); });
+    Find<QPushButton>(&w, "Button2")->click();
+    QCOMPARE(LogLines(&w), kGermanRun);
+    QVERIFY(item->isChecked());
+    QVERIFY(w.MoreFileTypes());
+
+    // The next run asks libmagic about C.CHK, left in the source folder.
+    w.during_run = nullptr;
+    Find<QPushButton>(&w, "Button2")->click();
+    const QStringList log = LogLines(&w);
+    QCOMPARE(log.mid(2, 2), (QStringList{"1 .CHK Dateien im VZ gefunden!",
+                                         " --> C.CHK als .txt identifiziert (zweite Meinung)"}));
+    QCOMPARE(log.mid(5, 4), (QStringList{"Statistik", "CHK-Dateien: 1", "davon identifiziert: 1", "Quote: 100,00 %"}));
+    QVERIFY(folders.OutputNames().contains("C.CHK.txt"));
+    QCOMPARE(folders.SourceNames(), QStringList());
+
+    // And off again: as before.
+    item->trigger();
+    QVERIFY(!item->isChecked());
+    QVERIFY(!w.MoreFileTypes());
+  }
+
+  // The option outlives the window: in the user's settings by default,
+  // in any settings file the window is given.
+  void moreFileTypesIsRemembered() {
+    if (!orvik::SecondOpinionAvailable()) QSKIP("a build without libmagic");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("orvik.conf");
+    auto opened = [&] {
+      auto w = std::make_unique<TfrmMain>(nullptr, std::make_unique<SettingsPreferences>(file));
+      Show(*w);
+      return w;
+    };
+    {
+      auto w = opened();
+      QVERIFY(!Find<QAction>(w.get(), "WeitereDateitypenerkennen1")->isChecked());
+      Find<QAction>(w.get(), "WeitereDateitypenerkennen1")->trigger();
+    }
+    QCOMPARE(QSettings(file, QSettings::IniFormat).value("MoreFileTypes").toBool(), true);
+    {
+      auto w = opened();
+      QVERIFY(Find<QAction>(w.get(), "WeitereDateitypenerkennen1")->isChecked());
+      QVERIFY(w->MoreFileTypes());
+      Find<QAction>(w.get(), "WeitereDateitypenerkennen1")->trigger();
+    }
+    QVERIFY(!opened()->MoreFileTypes());
+
+    // The default store is the user's settings file, which ctest points at
+    // a folder of the build.
+    const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (config.isEmpty()) QSKIP("XDG_CONFIG_HOME is not set: the user's own settings are left alone");
+    const QString user_file = QDir(config).filePath("Orvik/orvik.conf");
+    QFile::remove(user_file);
+    {
+      TfrmMain w;
+      QVERIFY(!w.MoreFileTypes());
+      Find<QAction>(&w, "WeitereDateitypenerkennen1")->trigger();
+    }
+    QCOMPARE(QSettings(user_file, QSettings::IniFormat).value("MoreFileTypes").toBool(), true);
+    QVERIFY(TfrmMain().MoreFileTypes());
+    QFile::remove(user_file);
+  }
+
+  // libmagic that cannot be loaded (its database is missing): the run does
+  // not start, and one line says why.
+  void moreFileTypesWithoutItsDatabase() {
+    if (!orvik::SecondOpinionAvailable()) QSKIP("a build without libmagic");
+    Fragments folders;
+    const QByteArray old = qgetenv("MAGIC");
+    qputenv("MAGIC", QByteArray("/nonexistent/magic.mgc"));
+    auto preferences = std::make_unique<orvik::gui::MemoryPreferences>();
+    preferences->SetFlag(orvik::gui::kMoreFileTypes, true);
+    TfrmMain w(nullptr, std::move(preferences));
+    Show(w);
+    SetFolders(&w, folders.Source(), folders.Output());
+    Find<QPushButton>(&w, "Button2")->click();
+    if (old.isNull())
+      qunsetenv("MAGIC");
+    else
+      qputenv("MAGIC", old);
+    const QStringList log = LogLines(&w);
+    QCOMPARE(log.size(), 1);
+    QVERIFY2(log[0].startsWith(" !! Weitere Dateitypen erkennen: libmagic lässt sich nicht laden ("), qPrintable(log[0]));
+    QCOMPARE(folders.SourceNames().size(), 5);
+    QCOMPARE(folders.OutputNames(), QStringList());
+    QCOMPARE(Find<QPushButton>(&w, "Button2")->text(), QString("Los"));
   }
 
  private:

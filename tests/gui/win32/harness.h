@@ -86,9 +86,11 @@ class Fragments {
 };
 
 // The main window with a hook into every input-handling point of a run,
-// called whether or not the throttle lets the handling through.
+// called whether or not the throttle lets the handling through. It keeps
+// its options in memory, so that the registry's stay as they were.
 class ProbeMain : public TfrmMain {
  public:
+  ProbeMain() : TfrmMain(orvik::DefaultFiles(), std::make_unique<orvik::gui::MemoryPreferences>()) {}
   std::function<void()> during_run;
   void HandleInput() override {
     if (during_run) during_run();

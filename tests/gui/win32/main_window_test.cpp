@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <ostream>
 
+#include "registry.h"
 #include "run.h"
+#include "second_opinion.h"
 
 namespace orvik::win::test {
 namespace {
@@ -20,7 +22,7 @@ using Lines = std::vector<std::string>;
 const std::string kCaption = "Orvik v2.0.1 - by the Orvik team";
 
 // What the user reads off the window, in ApplyLanguage's order, then the
-// selected option's index and the caption.
+// selected option's index, the caption and the Options menu.
 Lines Captions(TfrmMain& w) {
   Lines texts = {
       MenuText(w, kDatei2Position, true), MenuText(w, kN2Position, true), MenuText(w, kBeenden2, false),
@@ -31,12 +33,14 @@ Lines Captions(TfrmMain& w) {
   texts.push_back(TextOf(MainControl(w, "Button2")));
   texts.push_back(std::to_string(w.RadioGroup1().ItemIndex()));
   texts.push_back(TextOf(w.hwnd()));
+  texts.push_back(MenuText(w, kOptionen1Position, true));
+  texts.push_back(MenuText(w, kWeitereDateitypenerkennen1, false));
   return texts;
 }
 
 const Lines kGermanAtStart = {"Datei",   "?", "Beenden", "Info...", "Wo liegen die CHK Dateien",
                               "Wohin sollen die Ausgabedateien", "Kopieren", "Verschieben", "Los", "1",
-                              kCaption};
+                              kCaption, "Optionen", "Weitere Dateitypen erkennen"};
 
 // After a switch: "Info" without the dots, and the option chosen then.
 Lines Switched(Lines texts, const std::string& index) {
@@ -46,7 +50,7 @@ Lines Switched(Lines texts, const std::string& index) {
 }
 
 const Lines kEnglish = {"File", "?",    "Exit", "Info", "Directory of CHK-Files", "Output Directory",
-                        "Copy", "Move", "Go",   "1",    kCaption};
+                        "Copy", "Move", "Go",   "1",    kCaption, "Options", "Recognise more file types"};
 
 struct Bar {
   int low, high, position;
@@ -94,8 +98,9 @@ TEST_F(MainWindow, StartState) {
   EXPECT_NE(SendMessageW(w.hwnd(), WM_GETICON, ICON_BIG, 0), 0);
   EXPECT_NE(SendMessageW(w.hwnd(), WM_GETICON, ICON_SMALL, 0), 0);
   // No access letters in the menu (and no accelerators exist to give shortcuts).
-  for (const std::string& text : {MenuText(w, 0, true), MenuText(w, 1, true), MenuText(w, kBeenden2, false),
-                                  MenuText(w, kInfo2, false)})
+  for (const std::string& text : {MenuText(w, 0, true), MenuText(w, 1, true), MenuText(w, 2, true),
+                                  MenuText(w, kBeenden2, false), MenuText(w, kInfo2, false),
+                                  MenuText(w, kWeitereDateitypenerkennen1, false)})
     EXPECT_EQ(text.find('&'), std::string::npos) << text;
 }
 
@@ -1182,6 +1187,75 @@ TEST_P(PictureButtonsHaveNames, FromTheTextTable) {
 
 INSTANTIATE_TEST_SUITE_P(, PictureButtonsHaveNames, testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "English" : "German"); });
+
+bool MoreTypesChecked(const TfrmMain& w) {
+  return GetMenuState(GetMenu(w.hwnd()), kWeitereDateitypenerkennen1, MF_BYCOMMAND) & MF_CHECKED;
+}
+
+// Options/Recognise more file types: between File and ?, off at first; on,
+// libmagic names what the rules leave unnamed (C.CHK, plain text), marked as
+// a second opinion. The option as it was when Go was pressed holds for the
+// whole run.
+TEST_F(MainWindow, MoreFileTypes) {
+  ASSERT_TRUE(orvik::SecondOpinionAvailable());
+  Fragments folders;
+  ProbeMain w;
+  Open(w);
+  EXPECT_EQ(GetMenuItemCount(GetMenu(w.hwnd())), 3);
+  EXPECT_EQ(MenuText(w, 1, true), "Optionen");
+  EXPECT_FALSE(MoreTypesChecked(w));
+  EXPECT_FALSE(GetMenuState(GetMenu(w.hwnd()), kWeitereDateitypenerkennen1, MF_BYCOMMAND) & MF_GRAYED);
+
+  // Turned on during a run: that run goes on without it.
+  SetFolders(w, folders.Source(), folders.Output());
+  OnceAfterFile(w, 1, [&] { MenuCommand(w.hwnd(), kWeitereDateitypenerkennen1); });
+  Click(MainControl(w, "Button2"));
+  EXPECT_EQ(LogLines(w), kGermanRun);
+  EXPECT_TRUE(MoreTypesChecked(w));
+
+  // The next run asks libmagic about C.CHK, left in the source folder.
+  w.during_run = nullptr;
+  Click(MainControl(w, "Button2"));
+  const Lines log = LogLines(w);
+  ASSERT_GE(log.size(), 9u);
+  EXPECT_EQ(Lines(log.begin() + 2, log.begin() + 4),
+            (Lines{"1 .CHK Dateien im VZ gefunden!", " --> C.CHK als .txt identifiziert (zweite Meinung)"}));
+  EXPECT_EQ(Lines(log.begin() + 5, log.begin() + 9),
+            (Lines{"Statistik", "CHK-Dateien: 1", "davon identifiziert: 1", "Quote: 100,00 %"}));
+  const Lines output = folders.OutputNames();
+  EXPECT_NE(std::find(output.begin(), output.end(), "C.CHK.txt"), output.end());
+  EXPECT_EQ(folders.SourceNames(), Lines{});
+
+  MenuCommand(w.hwnd(), kWeitereDateitypenerkennen1);
+  EXPECT_FALSE(MoreTypesChecked(w));
+  EXPECT_FALSE(w.MoreFileTypes());
+}
+
+// The option outlives the window, as a DWORD under HKEY_CURRENT_USER (a key
+// of the test's own here; the program's is Software\Orvik).
+TEST_F(MainWindow, MoreFileTypesIsRemembered) {
+  const std::wstring key = std::wstring(kRegistryKey) + L"\\Test " + std::to_wstring(GetCurrentProcessId());
+  auto opened = [&](auto&& check) {
+    TfrmMain w(orvik::DefaultFiles(), std::make_unique<RegistryPreferences>(key));
+    Open(w);
+    check(w);
+  };
+  opened([](TfrmMain& w) {
+    EXPECT_FALSE(MoreTypesChecked(w));
+    MenuCommand(w.hwnd(), kWeitereDateitypenerkennen1);
+  });
+  DWORD value = 0, size = sizeof value;
+  EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, key.c_str(), L"MoreFileTypes", RRF_RT_REG_DWORD, nullptr, &value, &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(value, 1u);
+  opened([](TfrmMain& w) {
+    EXPECT_TRUE(MoreTypesChecked(w));
+    EXPECT_TRUE(w.MoreFileTypes());
+    MenuCommand(w.hwnd(), kWeitereDateitypenerkennen1);
+  });
+  opened([](TfrmMain& w) { EXPECT_FALSE(w.MoreFileTypes()); });
+  RegDeleteTreeW(HKEY_CURRENT_USER, key.c_str());
+}
 
 }  // namespace
 }  // namespace orvik::win::test
