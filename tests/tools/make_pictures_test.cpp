@@ -3,32 +3,17 @@
 // now, and the 1x ones are still the pictures the windows have always shown.
 
 #include "drawings.h"
+#include "image_difference.h"
 
 #include <QCryptographicHash>
 #include <QImage>
 #include <QtTest>
-
-#include <algorithm>
-#include <cstdlib>
 
 namespace {
 
 QImage committed(const QString &name)
 {
     return QImage(QStringLiteral(":/pictures/") + name).convertToFormat(QImage::Format_ARGB32);
-}
-
-// The largest difference of a channel between two images of one size.
-int largestDifference(const QImage &a, const QImage &b)
-{
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
-        }
-    return worst;
 }
 
 } // namespace

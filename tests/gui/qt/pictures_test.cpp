@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 
+#include "image_difference.h"
+
 namespace {
 
 enum class Alpha {
@@ -278,13 +280,7 @@ void PicturesTest::icoHoldsTheSixIcons()
         const QImage png = QImage(QStringLiteral(":/pictures/icon_%1.png").arg(sizes[i]))
                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QCOMPARE(fromQt.size(), png.size());
-        int worst = 0;
-        for (int y = 0; y < png.height(); ++y)
-            for (int x = 0; x < png.width(); ++x) {
-                const QRgb a = fromQt.pixel(x, y), b = png.pixel(x, y);
-                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
-                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
-            }
+        const int worst = largestDifference(fromQt, png);
         QVERIFY2(worst <= 1, qPrintable(QStringLiteral("icon %1 off by %2").arg(sizes[i]).arg(worst)));
     }
 }
