@@ -11,6 +11,11 @@
 //   drive_orvik start ORVIK.EXE ARGUMENT
 //       starts the program with ARGUMENT, as Windows does for a folder
 //       dropped onto it, prints the source field's text and closes it
+//   drive_orvik more ORVIK.EXE SOURCE OUTPUT
+//       turns on Options/Recognise more file types, prints the log of a
+//       copy run, closes the program; starts it again and prints whether
+//       the item is still checked ("checked"/"unchecked"), then turns it
+//       off again
 //   drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]
 //       shows main-de, main-en, about-en, about-de, the English flag's
 //       tooltip, the folder picker of the source field and main-maximised
@@ -25,6 +30,8 @@
 #include <string>
 
 #include "names.h"
+#include "preferences.h"
+#include "registry.h"
 #include "text.h"
 
 namespace {
@@ -158,6 +165,10 @@ void Key(HWND control, WPARAM key) {
   PostMessageW(control, WM_KEYUP, key, scan | 1 | (LPARAM{3} << 30));
 }
 
+bool MoreTypesChecked(const Program& program) {
+  return GetMenuState(GetMenu(program.main), kWeitereDateitypenerkennen1, MF_BYCOMMAND) & MF_CHECKED;
+}
+
 // Waits until the log ends with the run's last line, up to a minute.
 bool WaitForRunEnd(HWND main) {
   for (int i = 0; i < 600; ++i) {
@@ -191,6 +202,9 @@ void Shot(const char* name) {
 
 int wmain(int argc, wchar_t** argv) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
+  // The program as a user first meets it: an option that an earlier run by
+  // hand in this prefix left on is off.
+  RegistryPreferences().SetFlag(orvik::gui::kMoreFileTypes, false);
   Program program;
   if (mode == L"run" && (argc == 6 || argc == 7)) {
     if (!Start(argv[2], program)) return 2;
@@ -210,6 +224,16 @@ int wmain(int argc, wchar_t** argv) {
     if (!Start(argv[2], program, argv[3])) return 2;
     const std::string source = Utf8(TextOf(Control(program.main, "DirectoryEdit1")));
     std::printf("%s\n", source.c_str());
+    return Finish(program);
+  }
+  if (mode == L"more" && argc == 5) {
+    if (!Start(argv[2], program)) return 2;
+    SendMessageW(program.main, WM_COMMAND, MAKEWPARAM(kWeitereDateitypenerkennen1, 0), 0);
+    RunOver(program, argv[3], argv[4], L"copy", false);
+    PrintLog(program);
+    if (Finish(program) != 0 || !Start(argv[2], program)) return 2;
+    std::printf("%s\n", MoreTypesChecked(program) ? "checked" : "unchecked");
+    SendMessageW(program.main, WM_COMMAND, MAKEWPARAM(kWeitereDateitypenerkennen1, 0), 0);
     return Finish(program);
   }
   if (mode == L"shots" && (argc == 3 || argc == 5)) {
@@ -249,6 +273,7 @@ int wmain(int argc, wchar_t** argv) {
   std::fprintf(stderr, "usage: drive_orvik run ORVIK.EXE SOURCE OUTPUT copy|move [en]\n"
                        "       drive_orvik enter ORVIK.EXE SOURCE OUTPUT\n"
                        "       drive_orvik start ORVIK.EXE ARGUMENT\n"
+                       "       drive_orvik more ORVIK.EXE SOURCE OUTPUT\n"
                        "       drive_orvik shots ORVIK.EXE [SOURCE OUTPUT]\n");
   return 2;
 }

@@ -85,16 +85,22 @@ class Fragments {
   fs::path output_;
 };
 
-// The main window with a hook into every input-handling point of a run,
-// called whether or not the throttle lets the handling through. It keeps
-// its options in memory, so that the registry's stay as they were.
-class ProbeMain : public TfrmMain {
+// The main window as the tests open it: its options in memory, off at first.
+// The registry's are left out of it, since orvik.exe run by hand in the
+// tests' prefix (scripts/wine-run-gui) writes them.
+class TestMain : public TfrmMain {
  public:
-  ProbeMain() : TfrmMain(orvik::DefaultFiles(), std::make_unique<orvik::gui::MemoryPreferences>()) {}
+  TestMain() : TfrmMain(orvik::DefaultFiles(), std::make_unique<orvik::gui::MemoryPreferences>()) {}
+};
+
+// The main window with a hook into every input-handling point of a run,
+// called whether or not the throttle lets the handling through.
+class ProbeMain : public TestMain {
+ public:
   std::function<void()> during_run;
   void HandleInput() override {
     if (during_run) during_run();
-    TfrmMain::HandleInput();
+    TestMain::HandleInput();
   }
 };
 

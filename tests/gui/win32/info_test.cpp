@@ -269,7 +269,7 @@ TEST_F(AboutWindow, EnglishWhateverTheLanguage) {
   const Lines english = Texts();
   EXPECT_EQ(english.back(), "Button1=Ok");
   for (int language : {1, 0}) {
-    TfrmMain main;
+    TestMain main;
     ASSERT_TRUE(main.Create());
     orvik::Language = language == 1 ? 0 : 1;
     Click(MainControl(main, language == 1 ? "SpeedButton2" : "SpeedButton1"));

@@ -76,7 +76,7 @@ class MainWindow : public testing::Test {
 };
 
 TEST_F(MainWindow, StartState) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   EXPECT_EQ(orvik::Language, 0);  // a new window starts in German
   EXPECT_EQ(Captions(w), kGermanAtStart);
@@ -105,7 +105,7 @@ TEST_F(MainWindow, StartState) {
 }
 
 TEST_F(MainWindow, FlagButtons) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND german = MainControl(w, "SpeedButton1");
   HWND english = MainControl(w, "SpeedButton2");
@@ -150,7 +150,7 @@ class LanguageSwitch : public MainWindow, public testing::WithParamInterface<Cho
 
 TEST_P(LanguageSwitch, KeepsTheChoice) {
   const Choice& c = GetParam();
-  TfrmMain w;
+  TestMain w;
   Open(w);
   for (const std::string& click : c.clicks) {
     if (click == "de" || click == "en")
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(, LanguageSwitch,
 
 TEST_F(MainWindow, FullRunInGerman) {
   Fragments folders;
-  TfrmMain w;
+  TestMain w;
   Open(w);
   SetText(MainControl(w, "Memo1"), "left over from before");
   SetFolders(w, folders.Source(), folders.Output());
@@ -200,7 +200,7 @@ class CopyAfterSwitch : public MainWindow, public testing::WithParamInterface<Af
 TEST_P(CopyAfterSwitch, LogsInEnglishAndActsOnThePickedOption) {
   const AfterSwitch& c = GetParam();
   Fragments folders;
-  TfrmMain w;
+  TestMain w;
   Open(w);
   Click(MainControl(w, "SpeedButton2"));
   if (c.option) Click(Option(w, c.option));
@@ -549,7 +549,7 @@ TEST_F(MainWindow, FlagPressAndAboutDuringALongDeepScan) {
 TEST_F(MainWindow, FieldsAsTheRunReadsThem) {
   // A field holding only blanks counts as empty, and its refusal goes under
   // the old log.
-  TfrmMain w;
+  TestMain w;
   Open(w);
   w.AppendLog("earlier");
   SetText(MainControl(w, "DirectoryEdit1"), "   ");
@@ -573,7 +573,7 @@ TEST_F(MainWindow, FieldsAsTheRunReadsThem) {
 
 TEST_F(MainWindow, FolderButtonsOpenThePickerAtTheFieldsFolder) {
   Fragments folders;
-  TfrmMain w;
+  TestMain w;
   Open(w);
   std::vector<std::wstring> starts;
   std::wstring answer;
@@ -624,7 +624,7 @@ class OpensInsideTheScreen : public MainWindow, public testing::WithParamInterfa
 
 TEST_P(OpensInsideTheScreen, WhateverItsSize) {
   const Oversize& more = GetParam();
-  TfrmMain w;
+  TestMain w;
   ASSERT_TRUE(w.Create());
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
@@ -661,7 +661,7 @@ INSTANTIATE_TEST_SUITE_P(, OpensInsideTheScreen,
 // Made as small as it goes, the window still shows the whole panel, both
 // bars, the status line and a few lines of the log.
 TEST_F(MainWindow, SmallestWindowKeepsThePanelWhole) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND h = w.hwnd();
   SetWindowPos(h, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER);
@@ -696,7 +696,7 @@ class EnterPressesGo : public MainWindow, public testing::WithParamInterface<con
 
 TEST_P(EnterPressesGo, FromWhereTheFocusIs) {
   const std::string focus = GetParam();
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND target = focus == "Verschieben"      ? Option(w, focus)
                 : focus.starts_with("Direc") ? FindDescendant(MainControl(w, focus), kFieldEdit)
@@ -723,7 +723,7 @@ INSTANTIATE_TEST_SUITE_P(, EnterPressesGo,
                          [](const auto& info) { return std::string(info.param); });
 
 TEST_F(MainWindow, Layout) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND h = w.hwnd();
   RECT client;
@@ -773,7 +773,7 @@ TEST_F(MainWindow, Layout) {
 }
 
 TEST_F(MainWindow, ResizingGrowsOnlyTheLog) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   std::vector<RECT> inside;
   const char* kInside[] = {"lblOrdnerCHKDateien", "lblAusgabeCHKDateien", "DirectoryEdit1", "DirectoryEdit2",
@@ -803,7 +803,7 @@ TEST_F(MainWindow, ResizingGrowsOnlyTheLog) {
 // The status bar, size grip and all, follows every change of the window's
 // size: maximised, restored, and sized by hand.
 TEST_F(MainWindow, StatusBarFollowsTheWindowsSize) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND h = w.hwnd();
   const struct {
@@ -851,7 +851,7 @@ TEST_F(MainWindow, StatusBarFollowsTheWindowsSize) {
 }
 
 TEST_F(MainWindow, FocusOrder) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND move = Option(w, "Verschieben");
   SetFocus(move);
@@ -874,7 +874,7 @@ TEST_F(MainWindow, FocusOrder) {
 }
 
 TEST_F(MainWindow, LogFollowsItsNewestLine) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND memo = MainControl(w, "Memo1");
   const auto at_end = [&] {
@@ -900,7 +900,7 @@ TEST_F(MainWindow, LogFollowsItsNewestLine) {
 }
 
 TEST_F(MainWindow, ProgressBarsShowWhatTheRunReports) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   HWND files = MainControl(w, "ProgressBar1");
   w.ShowFiles({3, 3});
@@ -931,7 +931,7 @@ TEST_F(MainWindow, ProgressBarsShowWhatTheRunReports) {
 }
 
 TEST_F(MainWindow, StatusLineShowsWhatTheRunSays) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   w.ShowStatus("Bearbeite Datei 1 von 2");
   EXPECT_EQ(Status(w), "Bearbeite Datei 1 von 2");
@@ -956,7 +956,7 @@ class Table : public MainWindow, public testing::WithParamInterface<Row> {
     MainWindow::SetUp();
     Open(w);
   }
-  TfrmMain w;
+  TestMain w;
 };
 const auto kRowName = [](const auto& info) { return std::string(info.param.name); };
 
@@ -1026,7 +1026,7 @@ INSTANTIATE_TEST_SUITE_P(, OptionsReachableByTab,
 // The group keeps exactly one Tab stop, on the selected option or, with none
 // selected, on the first, whatever changed its items or its selection.
 TEST_F(MainWindow, RadioGroupKeepsOneTabStop) {
-  TfrmMain w;
+  TestMain w;
   Open(w);
   RadioGroup group;
   ASSERT_TRUE(group.Create(MainControl(w, "Panel1"), 999, 2));
@@ -1143,7 +1143,7 @@ TEST_P(StartsWithTheFolderGiven, InTheSourceField) {
   };
   const fs::path before = fs::current_path();
   fs::current_path(root);
-  TfrmMain w;
+  TestMain w;
   ASSERT_TRUE(w.Create());
   w.OpenWith(expand(c.argument));
   fs::current_path(before);
@@ -1169,7 +1169,7 @@ class PictureButtonsHaveNames : public MainWindow, public testing::WithParamInte
 
 TEST_P(PictureButtonsHaveNames, FromTheTextTable) {
   const bool english = GetParam();
-  TfrmMain w;
+  TestMain w;
   Open(w);
   if (english) Click(MainControl(w, "SpeedButton2"));
   const std::string folder = english ? "Choose folder\xE2\x80\xA6" : "Ordner w\xC3\xA4hlen\xE2\x80\xA6";

@@ -61,4 +61,16 @@ for given in "Quelle ä" "Quelle ä/Foto_ä.CHK"; do
   got=$("$here/../../../scripts/wine-run-gui" "$driver" start "$orvik" "$(windows_path "$tmp/$given")" | tr -d '\r')
   check "started with $given" "$(windows_path "$tmp/Quelle ä")" "$got"
 done
+# Options/Recognise more file types, turned on from the menu: C.CHK, plain
+# text, is named by libmagic too, and the program still has the option when
+# it is started again (it keeps it in the registry).
+fragments
+got=$("$here/../../../scripts/wine-run-gui" "$driver" more "$orvik" \
+      "$(windows_path "$tmp/Quelle ä")" "$(windows_path "$tmp/Ziel ö")" | tr -d '\r')
+expected=$(sed -e 's/^ --> B.CHK als .pdf identifiziert$/&\n --> C.CHK als .txt identifiziert (zweite Meinung)/' \
+               -e 's/^davon identifiziert: 4$/davon identifiziert: 5/' -e 's/^Quote: 80.00 %$/Quote: 100.00 %/' \
+               "$here/expected_copy_de.txt")
+check "German log, copy, more file types" "$expected
+checked" "$got"
+check "copies, C.CHK too" "A.CHK.jpg B.CHK.pdf C.CHK.txt D.CHK.avi Foto_ä.CHK.jpg " "$(names "$tmp/Ziel ö")"
 exit "$fail"

@@ -135,7 +135,7 @@ void MoveToDpi(HWND window, UINT dpi) {
 }
 
 TEST(PictureButtons, ShowThePicturesDrawnForTheWindowsDpi) {
-  TfrmMain w;
+  TestMain w;
   ASSERT_TRUE(w.Create());
   w.Show();
   const UINT dpi = DpiOf(w.hwnd());
@@ -145,7 +145,7 @@ TEST(PictureButtons, ShowThePicturesDrawnForTheWindowsDpi) {
 }
 
 TEST(PictureButtons, FollowTheWindowToAnotherDpi) {
-  TfrmMain w;
+  TestMain w;
   ASSERT_TRUE(w.Create());
   w.Show();
   for (const UINT dpi : {144u, 192u, 96u}) {
