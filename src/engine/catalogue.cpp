@@ -125,6 +125,10 @@ std::string OutputFolderFailureLine(const std::string& folder, int err) {
   return " !! " + std::string(Tr(Text::OutputNotCreated)) + Printable(folder) + " (" + Reason(err) + ")";
 }
 
+std::string MagicNotLoadedLine(const std::string& why) {
+  return " !! " + std::string(Tr(Text::MoreTypesNotLoaded)) + " (" + Printable(why) + ")";
+}
+
 std::string FolderFailureLine(const std::string& folder, int err) {
   return " !! " + std::string(Tr(Text::ListFailed)) + Printable(folder) + " (" + Reason(err) + ")";
 }

@@ -28,6 +28,9 @@ std::string FolderFailureLine(const std::string& folder, int err);
 std::string OutputFolderFailureLine(const std::string& folder, int err);
 // The line that ends a run whose source folder vanished during it.
 std::string SourceGoneLine(const std::string& folder);
+// " !! Recognise more file types: cannot load libmagic (why)": libmagic's own
+// words for why its database did not load.
+std::string MagicNotLoadedLine(const std::string& why);
 
 // A name or path as a log line shows it: control characters (a newline
 // would split the line) in a visible escaped form, "\n", "\t", "\r" or

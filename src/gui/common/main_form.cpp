@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "catalogue.h"
 #include "folder_drop.h"
 
 namespace orvik::gui {
@@ -78,8 +79,8 @@ void MainForm::Button2Click() {
   stop_requested_ = false;
   // The option as it is now holds for the whole run, whatever the menu says
   // later on.
-  SecondOpinion* second_opinion = nullptr;
-  if (more_types_ && !(second_opinion = LoadedMagic())) return;
+  SecondOpinion* const second_opinion = more_types_ ? LoadedMagic() : nullptr;
+  if (more_types_ && !second_opinion) return;
   // The last run's "file 20000 of 20000" goes before this one starts.
   display_->SetStatus(std::string());
   SetGoText(Tr(Text::Stop));
@@ -103,7 +104,7 @@ SecondOpinion* MainForm::LoadedMagic() {
     // Nothing is run: a run without the option would name fewer fragments
     // than the user asked for, and move fewer of them.
     display_->ClearLog();
-    display_->AppendLog(" !! " + std::string(Tr(Text::MoreTypesNotLoaded)) + " (" + why + ")");
+    display_->AppendLog(MagicNotLoadedLine(why));
   }
   return magic_.get();
 }
